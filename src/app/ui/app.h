@@ -1,0 +1,65 @@
+#pragma once
+
+#include "bookkeeping/ids.h"
+#include "widgets/view_context.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+class QComboBox;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class JournalFrame;
+class LedgerFrame;
+class TrialBalanceFrame;
+class AccountsFrame;
+class Tooltip;
+
+// The main window: the navigation column, the book selector and book management on the left,
+// and the main area showing one view (or the no-book message) on the right.
+class App : public QWidget {
+    Q_OBJECT
+  public:
+    explicit App(const ViewContext& ctx, QWidget* parent = nullptr);
+
+    QStringList load_books_for_dropdown();
+    void load_initial_book();
+    void select_frame_by_name(const QString& name);
+    void show_no_book_message();
+
+    void switch_book(const QString& selected_book_name);
+    void update_book_creation_widgets();
+    void create_new_book();
+    void delete_current_book();
+
+    void _on_open();
+    void _on_save_as();
+
+    OptionalBookId current_book_id;
+    QString current_book_name;
+    QString current_frame_name;
+    QPointer<JournalFrame> journal_frame;
+    QPointer<LedgerFrame> ledger_frame;
+    QPointer<TrialBalanceFrame> trial_balance_frame;
+    QPointer<AccountsFrame> accounts_frame;
+
+    QComboBox* book_selector = nullptr;
+    QPushButton* new_book_button = nullptr;
+    QPushButton* delete_book_button = nullptr;
+    QLabel* info_label = nullptr;
+    Tooltip* info_tooltip = nullptr;
+    QFrame* main_area = nullptr;
+    QPointer<QWidget> no_book_frame;
+
+  private:
+    void build_navigation();
+    void reload_book_selector(const QString& text);
+    QList<QWidget*> live_views() const;
+
+    ViewContext ctx_;
+    QGridLayout* main_area_layout_ = nullptr;
+    QGridLayout* book_box_layout_ = nullptr;
+};

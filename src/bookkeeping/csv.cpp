@@ -1,0 +1,101 @@
+#include "bookkeeping/csv.h"
+
+#include <QIODevice>
+#include <QSaveFile>
+
+namespace bookkeeping {
+
+namespace {
+constexpr qsizetype FLUSH_AT = 1 << 20;
+}
+
+QByteArray csv_quote(const QString& field) {
+    const QByteArray utf8 = field.toUtf8();
+    const bool needs_quotes =
+        utf8.contains(',') || utf8.contains('"') || utf8.contains('\r') || utf8.contains('\n');
+    if (!needs_quotes) return utf8;
+    QByteArray out;
+    out.reserve(utf8.size() + 2);
+    out += '"';
+    for (char c : utf8) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+CsvWriter::CsvWriter(QIODevice& device) : device_(device) {
+    buffer_.reserve(FLUSH_AT + 4096);
+}
+
+CsvWriter::~CsvWriter() {
+    flush();
+}
+
+void CsvWriter::field(const CsvField& value, bool first) {
+    if (!first) buffer_ += ',';
+    if (value) buffer_ += csv_quote(*value);
+}
+
+void CsvWriter::end_record() {
+    buffer_ += "\r\n";
+    if (buffer_.size() >= FLUSH_AT) flush();
+}
+
+void CsvWriter::record(std::initializer_list<CsvField> fields) {
+    bool first = true;
+    for (const auto& f : fields) {
+        field(f, first);
+        first = false;
+    }
+    end_record();
+}
+
+void CsvWriter::record(const std::vector<CsvField>& fields) {
+    bool first = true;
+    for (const auto& f : fields) {
+        field(f, first);
+        first = false;
+    }
+    end_record();
+}
+
+bool CsvWriter::flush() {
+    if (buffer_.isEmpty() || failed_) {
+        buffer_.clear();
+        return !failed_;
+    }
+    if (device_.write(buffer_) != buffer_.size()) failed_ = true;
+    buffer_.clear();
+    return !failed_;
+}
+
+Status write_csv_file(const QString& path, const std::function<void(CsvWriter&)>& write_records) {
+    const auto failure = [](const QString& reason) {
+        return error(QStringLiteral("エクスポートエラー"),
+                     QStringLiteral("ファイルの書き込み中にエラーが発生しました: ") + reason);
+    };
+    QSaveFile file(path);
+    // Where a temporary file cannot be made beside the target (some shared folders), write in
+    // place.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly)) return failure(file.errorString());
+    {
+        CsvWriter writer(file);
+        if (file.write("\xEF\xBB\xBF", 3) != 3) {
+            file.cancelWriting();
+            return failure(file.errorString());
+        }
+        write_records(writer);
+        if (!writer.flush()) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return failure(reason);
+        }
+    }
+    if (!file.commit()) return failure(file.errorString());
+    return Done{};
+}
+
+}  // namespace bookkeeping

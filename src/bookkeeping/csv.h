@@ -1,0 +1,51 @@
+#pragma once
+
+#include "bookkeeping/result.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+class QIODevice;
+
+namespace bookkeeping {
+
+// An absent value (a missing description) is written as an empty field.
+using CsvField = std::optional<QString>;
+
+// Writes UTF-8 records ending in CR LF; a field with a comma, a double quote, CR or LF is quoted
+// and its quotes doubled. Buffers and flushes in large chunks, since an export may be millions of
+// lines.
+class CsvWriter {
+  public:
+    explicit CsvWriter(QIODevice& device);
+    ~CsvWriter();
+    CsvWriter(const CsvWriter&) = delete;
+    CsvWriter& operator=(const CsvWriter&) = delete;
+
+    void record(std::initializer_list<CsvField> fields);
+    void record(const std::vector<CsvField>& fields);
+    bool flush();  // false when the device refused a write
+    bool failed() const { return failed_; }
+
+  private:
+    void field(const CsvField& value, bool first);
+    void end_record();
+
+    QIODevice& device_;
+    QByteArray buffer_;
+    bool failed_ = false;
+};
+
+QByteArray csv_quote(const QString& field);
+
+// Creates (or empties and rewrites) the file at path with the byte-order mark and the records
+// that write_records emits. The file is replaced only once every byte is written.
+// Failure: "エクスポートエラー" with the system's description of what went wrong.
+Status write_csv_file(const QString& path, const std::function<void(CsvWriter&)>& write_records);
+
+}  // namespace bookkeeping

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "bookkeeping/ids.h"
+#include "widgets/view_context.h"
+
+#include <QFrame>
+
+class JournalFrame : public QFrame {
+    Q_OBJECT
+  public:
+    JournalFrame(QWidget* master, OptionalBookId book_id, const ViewContext& ctx);
+
+    OptionalBookId book_id;
+
+  private:
+    ViewContext ctx_;
+};

@@ -1,0 +1,16 @@
+#include "reports/ui/trial_balance_frame.h"
+
+#include "widgets/theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+TrialBalanceFrame::TrialBalanceFrame(QWidget* master, OptionalBookId book_id_,
+                                     const ViewContext& ctx)
+    : QFrame(master), book_id(book_id_), ctx_(ctx) {
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(QStringLiteral("試算表"), this);
+    theme::set_font_size(title, 24);
+    layout->addWidget(title);
+    layout->addStretch(1);
+}

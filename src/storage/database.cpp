@@ -1,0 +1,79 @@
+#include "storage/database.h"
+
+#include "storage/schema.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace storage {
+
+SQLite::Database open_database(const QString& path) {
+    SQLite::Database db(utf8(path), SQLite::OPEN_READWRITE, BUSY_TIMEOUT_MS);
+    return db;
+}
+
+std::optional<QString> optional_text(const SQLite::Column& column) {
+    if (column.isNull()) return std::nullopt;
+    return from_utf8(column.getString());
+}
+
+QString text_or_empty(const SQLite::Column& column) {
+    return optional_text(column).value_or(QString());
+}
+
+QString engine_message(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+void print_line(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+bookkeeping::Status try_initialize_database(const QString& db_path) {
+    if (QFileInfo::exists(db_path) || QFileInfo(db_path).isSymLink()) return bookkeeping::Done{};
+    bool created = false;
+    try {
+        {
+            SQLite::Database db(utf8(db_path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                BUSY_TIMEOUT_MS);
+            created = true;
+            db.exec("PRAGMA foreign_keys = ON;");
+            SQLite::Transaction transaction(db);
+            db.exec(book_tables_sql(AccountKeyOnLines::cascade));
+            db.exec(USERS_TABLE_SQL);
+            db.exec(INDEXES_SQL);
+            // The password is a setting of the installation; without it no user is seeded.
+            const QByteArray password = qEnvironmentVariable("PLOVANE_ADMIN_PASSWORD").toUtf8();
+            if (!password.isEmpty()) {
+                const QByteArray hash =
+                    QCryptographicHash::hash(password, QCryptographicHash::Sha256).toHex();
+                SQLite::Statement insert(
+                    db, "INSERT INTO users (username, password_hash) VALUES (?, ?)");
+                insert.bind(1, "admin");
+                insert.bind(2, hash.toStdString());
+                insert.exec();
+            }
+            transaction.commit();
+        }
+        return bookkeeping::Done{};
+    } catch (const std::exception& e) {
+        if (created) {
+            QFile::remove(db_path);
+            QFile::remove(db_path + QStringLiteral("-journal"));
+        }
+        return bookkeeping::diagnostic(QStringLiteral("データベース初期化エラー: ") +
+                                       engine_message(e));
+    }
+}
+
+void initialize_database(const QString& db_path) {
+    const auto status = try_initialize_database(db_path);
+    if (!status) print_line(status.failure().text);
+}
+
+}  // namespace storage

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "bookkeeping/result.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+namespace storage {
+
+// How long a connection waits for another copy of the program that holds the write lock.
+inline constexpr int BUSY_TIMEOUT_MS = 5000;
+
+// Opens an existing application database read-write for one operation. Never creates the file:
+// only initialize_database may, so a failed operation cannot leave an empty file behind.
+// Throws SQLite::Exception like every SQLiteCpp call; callers catch at their boundary.
+SQLite::Database open_database(const QString& path);
+
+// UTF-8 at the SQLite boundary, so a Japanese user name in the data path works.
+inline std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+inline QString from_utf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Text column that may be NULL; getText() would turn NULL into "" and stop at a zero character.
+std::optional<QString> optional_text(const SQLite::Column& column);
+QString text_or_empty(const SQLite::Column& column);
+
+QString engine_message(const std::exception& e);
+
+// Creates and fills a new application database at db_path if nothing exists there. On failure
+// writes "データベース初期化エラー: {error}" to standard output and removes the file it began,
+// so that the next start tries again instead of using a half-made database.
+void initialize_database(const QString& db_path);
+
+// The same work, reporting its failure instead of printing it.
+bookkeeping::Status try_initialize_database(const QString& db_path);
+
+// One line on standard output, flushed at once (diagnostic lines).
+void print_line(const QString& line);
+
+}  // namespace storage

@@ -1,0 +1,78 @@
+#include "widgets/qt_dialogs.h"
+
+#include "storage/database.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+QStringList name_filters(const QList<FileType>& types) {
+    QStringList filters;
+    for (const auto& type : types)
+        filters << type.name + QStringLiteral(" (") + type.pattern + ')';
+    return filters;
+}
+
+QString without_dot(const QString& extension) {
+    return extension.startsWith('.') ? extension.mid(1) : extension;
+}
+
+}  // namespace
+
+void QtDialogs::message(QWidget* owner, MessageKind kind, const QString& title,
+                        const QString& text) {
+    const QMessageBox::Icon icon = kind == MessageKind::information ? QMessageBox::Information
+                                   : kind == MessageKind::warning   ? QMessageBox::Warning
+                                                                    : QMessageBox::Critical;
+    QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+bool QtDialogs::ask_yes_no(QWidget* owner, const QString& title, const QString& text,
+                           bool warning_icon) {
+    QMessageBox box(warning_icon ? QMessageBox::Warning : QMessageBox::Question, title, text,
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("はい"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("いいえ"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> QtDialogs::open_file(QWidget* owner, const QString& title,
+                                            const QList<FileType>& types) {
+    QFileDialog dialog(owner, title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(name_filters(types));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> QtDialogs::save_file(QWidget* owner, const QString& title,
+                                            const QList<FileType>& types,
+                                            const QString& default_extension) {
+    QFileDialog dialog(owner, title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(name_filters(types));
+    dialog.setDefaultSuffix(without_dot(default_extension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> QtDialogs::get_text(QWidget* owner, const QString& title,
+                                           const QString& prompt) {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(owner, title, prompt, QLineEdit::Normal, QString(), &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+void QtDialogs::diagnostic(const QString& line) {
+    storage::print_line(line);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "widgets/dialogs.h"
+
+// Dialogs served by Qt's own message boxes, file dialogs and input dialog.
+class QtDialogs : public Dialogs {
+  public:
+    void message(QWidget* owner, MessageKind kind, const QString& title,
+                 const QString& text) override;
+    bool ask_yes_no(QWidget* owner, const QString& title, const QString& text,
+                    bool warning_icon) override;
+    std::optional<QString> open_file(QWidget* owner, const QString& title,
+                                     const QList<FileType>& types) override;
+    std::optional<QString> save_file(QWidget* owner, const QString& title,
+                                     const QList<FileType>& types,
+                                     const QString& default_extension) override;
+    std::optional<QString> get_text(QWidget* owner, const QString& title,
+                                    const QString& prompt) override;
+    void diagnostic(const QString& line) override;
+};

@@ -1,0 +1,88 @@
+#include "bookkeeping/csv.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace bookkeeping;
+
+namespace {
+
+QByteArray written(const std::function<void(CsvWriter&)>& records) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        CsvWriter writer(buffer);
+        records(writer);
+    }
+    return buffer.data();
+}
+
+TEST(CsvWriter, QuotesOnlyWhatNeedsQuotingAndEndsRecordsWithCrLf) {
+    struct Case {
+        CsvField field;
+        QByteArray bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {QStringLiteral("売上計上"), "売上計上", "plain text unquoted"},
+        {QStringLiteral("a,b"), "\"a,b\"", "comma"},
+        {QStringLiteral("say \"hi\""), "\"say \"\"hi\"\"\"", "quotes doubled"},
+        {QStringLiteral("line\nbreak"), "\"line\nbreak\"", "LF"},
+        {QStringLiteral("cr\rhere"), "\"cr\rhere\"", "CR"},
+        {QStringLiteral(" padded "), " padded ", "blanks kept unquoted"},
+        {QString(), "", "empty text"},
+        {std::nullopt, "", "absent value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(written([&](CsvWriter& w) { w.record({c.field}); }), c.bytes + "\r\n");
+    }
+}
+
+TEST(CsvWriter, WritesRecordsAndEmptyRecords) {
+    const QByteArray bytes = written([](CsvWriter& w) {
+        w.record({QStringLiteral("7"), QStringLiteral("2024-04-01"), QStringLiteral("売上計上"),
+                  QStringLiteral("101"), QStringLiteral("現金"), QStringLiteral("1000"),
+                  std::nullopt});
+        w.record(std::vector<CsvField>{});
+        w.record({std::nullopt, QStringLiteral("前期繰越")});
+    });
+    EXPECT_EQ(bytes, QByteArray("7,2024-04-01,売上計上,101,現金,1000,\r\n\r\n,前期繰越\r\n"));
+}
+
+TEST(CsvFile, StartsWithTheByteOrderMarkAndReplacesAnExistingFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old content that is longer than the new one\r\n");
+    }
+    const auto status = write_csv_file(path, [](CsvWriter& w) {
+        w.record({QStringLiteral("a"), QStringLiteral("b")});
+    });
+    ASSERT_TRUE(status.ok());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("\xEF\xBB\xBF"
+                                         "a,b\r\n"));
+}
+
+TEST(CsvFile, AFileThatCannotBeWrittenIsAnExportError) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing/folder/out.csv"));
+    const auto status = write_csv_file(path, [](CsvWriter& w) { w.record({QStringLiteral("a")}); });
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.failure().title, QStringLiteral("エクスポートエラー"));
+    EXPECT_TRUE(status.failure().text.startsWith(
+        QStringLiteral("ファイルの書き込み中にエラーが発生しました: ")));
+    EXPECT_GT(status.failure().text.size(),
+              QStringLiteral("ファイルの書き込み中にエラーが発生しました: ").size());
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+}  // namespace

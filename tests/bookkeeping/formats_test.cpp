@@ -1,0 +1,131 @@
+#include "bookkeeping/account_label.h"
+#include "bookkeeping/amounts.h"
+#include "bookkeeping/categories.h"
+#include "bookkeeping/date_text.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace bookkeeping;
+
+namespace {
+
+constexpr auto MAX = std::numeric_limits<std::int64_t>::max();
+constexpr auto MIN = std::numeric_limits<std::int64_t>::min();
+
+TEST(DisplayFormats, GroupSignAndPlainFormsAgreeWithTheirExamples) {
+    struct Case {
+        std::int64_t value;
+        const char* grouped;
+        const char* signed_grouped;
+        const char* plain;
+    };
+    const Case cases[] = {
+        {0, "0", " 0", "0"},
+        {999, "999", " 999", "999"},
+        {1000, "1,000", " 1,000", "1000"},
+        {1234567, "1,234,567", " 1,234,567", "1234567"},
+        {-1500, "-1,500", "-1,500", "-1500"},
+        {-999, "-999", "-999", "-999"},
+        {-100000, "-100,000", "-100,000", "-100000"},
+        {MAX, "9,223,372,036,854,775,807", " 9,223,372,036,854,775,807", "9223372036854775807"},
+        {MIN, "-9,223,372,036,854,775,808", "-9,223,372,036,854,775,808", "-9223372036854775808"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plain);
+        EXPECT_EQ(format_grouped(c.value), QString::fromUtf8(c.grouped));
+        EXPECT_EQ(format_signed_grouped(c.value), QString::fromUtf8(c.signed_grouped));
+        EXPECT_EQ(format_plain(c.value), QString::fromUtf8(c.plain));
+    }
+}
+
+TEST(CheckedArithmetic, RefusesResultsOutside64Bits) {
+    EXPECT_EQ(checked_add(MAX, 0), MAX);
+    EXPECT_EQ(checked_add(MAX, 1), std::nullopt);
+    EXPECT_EQ(checked_add(MIN, -1), std::nullopt);
+    EXPECT_EQ(checked_add(MIN, MAX), -1);
+    EXPECT_EQ(checked_sub(0, MIN), std::nullopt);
+    EXPECT_EQ(checked_sub(-1, MIN), MAX);
+    EXPECT_EQ(checked_sub(MIN, 1), std::nullopt);
+}
+
+TEST(WideSum, AddsPastThe64BitRangeAndFormatsExactly) {
+    WideSum sum;
+    sum.add(MAX);
+    sum.add(MAX);
+    sum.add(2);
+    EXPECT_FALSE(sum.fits_int64());
+    EXPECT_EQ(sum.grouped(), QStringLiteral("18,446,744,073,709,551,616"));
+    WideSum negative;
+    negative.add(MIN);
+    negative.add(MIN);
+    EXPECT_EQ(negative.signed_grouped(), QStringLiteral("-18,446,744,073,709,551,616"));
+    WideSum difference;
+    difference.add(400);
+    WideSum credit;
+    credit.add(1000);
+    difference.subtract(credit);
+    ASSERT_TRUE(difference.fits_int64());
+    EXPECT_EQ(difference.to_int64(), -600);
+    EXPECT_EQ(difference.signed_grouped(), QStringLiteral("-600"));
+    WideSum zero;
+    EXPECT_EQ(zero.signed_grouped(), QStringLiteral(" 0"));
+    WideSum back;
+    back.add(MAX);
+    back.add(MAX);
+    WideSum max_sum;
+    max_sum.add(MAX);
+    back.subtract(max_sum);
+    EXPECT_TRUE(back.fits_int64());
+    EXPECT_EQ(back.to_int64(), MAX);
+}
+
+TEST(Categories, OrderAndNormalSide) {
+    EXPECT_EQ(categories(),
+              (QStringList{QStringLiteral("資産"), QStringLiteral("負債"), QStringLiteral("純資産"),
+                           QStringLiteral("収益"), QStringLiteral("費用")}));
+    EXPECT_EQ(category_order(QStringLiteral("費用")), 5);
+    EXPECT_EQ(category_order(QStringLiteral("雑")), std::nullopt);
+    EXPECT_TRUE(is_debit_balance_account(QStringLiteral("資産")));
+    EXPECT_TRUE(is_debit_balance_account(QStringLiteral("費用")));
+    EXPECT_FALSE(is_debit_balance_account(QStringLiteral("純資産")));
+    EXPECT_FALSE(is_debit_balance_account(QStringLiteral("雑")));
+    EXPECT_FALSE(is_debit_balance_account(QString()));
+}
+
+TEST(AccountLabel, BuildsAndParsesTheCodePart) {
+    EXPECT_EQ(account_label(101, QStringLiteral("現金")), QStringLiteral("101 - 現金"));
+    EXPECT_EQ(account_label(-5, QStringLiteral("x")), QStringLiteral("-5 - x"));
+    struct Case {
+        const char* text;
+        WholeNumber expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"101 - 現金", {WholeNumber::Status::ok, 101}, "full label"},
+        {"101", {WholeNumber::Status::ok, 101}, "bare code"},
+        {"101 - 古い名前", {WholeNumber::Status::ok, 101}, "stale name part is ignored"},
+        {"101 - a - b", {WholeNumber::Status::ok, 101}, "split at the first separator"},
+        {"現金", {WholeNumber::Status::not_a_number, 0}, "name alone"},
+        {"101-現金", {WholeNumber::Status::not_a_number, 0}, "no blanks around the hyphen"},
+        {"", {WholeNumber::Status::not_a_number, 0}, "empty"},
+        {"99999999999999999999 - x", {WholeNumber::Status::out_of_range, 0}, "code too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(parse_label_code(QString::fromUtf8(c.text)), c.expected);
+    }
+}
+
+TEST(DateText, WritesAndReadsFixedWidthText) {
+    EXPECT_EQ(to_date_text(QDate(2024, 4, 1)), QStringLiteral("2024-04-01"));
+    EXPECT_EQ(to_date_text(QDate(999, 12, 31)), QStringLiteral("0999-12-31"));
+    EXPECT_EQ(from_date_text(QStringLiteral("2024-02-29")), QDate(2024, 2, 29));
+    EXPECT_FALSE(from_date_text(QStringLiteral("2023-02-29")).isValid());
+    EXPECT_FALSE(from_date_text(QStringLiteral("2024-4-1")).isValid());
+    EXPECT_FALSE(from_date_text(QStringLiteral("")).isValid());
+    EXPECT_FALSE(from_date_text(QStringLiteral("２０２４-04-01")).isValid());
+}
+
+}  // namespace

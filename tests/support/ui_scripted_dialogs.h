@@ -1,0 +1,50 @@
+#pragma once
+
+#include "widgets/dialogs.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+// Records every box and question and answers from queues; a question nobody scripted fails the
+// test.
+class ScriptedDialogs : public Dialogs {
+  public:
+    struct Shown {
+        QWidget* owner;
+        QString kind;  // "information", "warning", "error", "question", "question-warning",
+                       // "open", "save", "text"
+        QString title;
+        QString text;
+    };
+
+    std::vector<Shown> shown;
+    QStringList diagnostics;
+    // File dialogs record their types and default extension here.
+    QList<FileType> last_file_types;
+    QString last_default_extension;
+
+    std::deque<bool> yes_no_answers;
+    std::deque<std::optional<QString>> file_answers;
+    std::deque<std::optional<QString>> text_answers;
+
+    void message(QWidget* owner, MessageKind kind, const QString& title,
+                 const QString& text) override;
+    bool ask_yes_no(QWidget* owner, const QString& title, const QString& text,
+                    bool warning_icon) override;
+    std::optional<QString> open_file(QWidget* owner, const QString& title,
+                                     const QList<FileType>& types) override;
+    std::optional<QString> save_file(QWidget* owner, const QString& title,
+                                     const QList<FileType>& types,
+                                     const QString& default_extension) override;
+    std::optional<QString> get_text(QWidget* owner, const QString& title,
+                                    const QString& prompt) override;
+    void diagnostic(const QString& line) override;
+
+    // The boxes shown so far, as "kind|title|text" lines, and forgets them.
+    QStringList take();
+};
