@@ -90,9 +90,9 @@ SweepResult sweep(const QString& pristine_db,
                         << "no engine message";
                     EXPECT_EQ(content(path), before) << "a failed action changed the database";
                     const auto again = action(path);
-                    EXPECT_TRUE(again.ok()) << "the next action fails: "
-                                            << (again.ok() ? std::string()
-                                                           : again.failure().text.toStdString());
+                    EXPECT_TRUE(again.ok())
+                        << "the next action fails: "
+                        << (again.ok() ? std::string() : again.failure().text.toStdString());
                 }
                 QFile::remove(path);
                 if (::testing::Test::HasFailure()) return result;

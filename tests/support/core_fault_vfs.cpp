@@ -109,9 +109,9 @@ int x_unfetch(sqlite3_file* f, sqlite3_int64 offset, void* p) {
 }
 
 const sqlite3_io_methods methods = {
-    3,           x_close,      x_read,        x_write,         x_truncate,       x_sync,
-    x_file_size, x_lock,       x_unlock,      x_check_reserved, x_file_control, x_sector_size,
-    x_device,    x_shm_map,    x_shm_lock,    x_shm_barrier,   x_shm_unmap,     x_fetch,
+    3,           x_close,   x_read,     x_write,          x_truncate,     x_sync,
+    x_file_size, x_lock,    x_unlock,   x_check_reserved, x_file_control, x_sector_size,
+    x_device,    x_shm_map, x_shm_lock, x_shm_barrier,    x_shm_unmap,    x_fetch,
     x_unfetch,
 };
 
@@ -221,11 +221,16 @@ int open_files() {
 
 const char* name(Op op) {
     switch (op) {
-        case Op::read: return "read";
-        case Op::write: return "write";
-        case Op::sync: return "sync";
-        case Op::lock: return "lock";
-        case Op::open: return "open";
+        case Op::read:
+            return "read";
+        case Op::write:
+            return "write";
+        case Op::sync:
+            return "sync";
+        case Op::lock:
+            return "lock";
+        case Op::open:
+            return "open";
     }
     return "?";
 }
