@@ -35,3 +35,19 @@ TEST(BookFaults, DeletingABookIsAllOrNothingUnderEveryFault) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BookCrashes, AKilledBookCreationLeavesTheBookWhollyThereOrWhollyAbsent) {
+    TempDatabase db;
+    db.create_book(QStringLiteral("既存"));
+    const int kills =
+        fault_vfs::crash_sweep(db.path(), [](const QString& path) -> bookkeeping::Status {
+            auto created = books::create_book(path, QStringLiteral("新しい帳簿"));
+            if (!created) return created.failure();
+            return bookkeeping::Done{};
+        });
+    EXPECT_GT(kills, 3);
+}
+
+}  // namespace

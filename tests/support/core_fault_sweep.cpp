@@ -103,3 +103,65 @@ SweepResult sweep(const QString& pristine_db,
 }
 
 }  // namespace fault_vfs
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fault_vfs {
+
+namespace {
+
+QString integrity(const QString& path) {
+    SQLite::Database db(storage::utf8(path), SQLite::OPEN_READWRITE);
+    SQLite::Statement check(db, "PRAGMA integrity_check");
+    QStringList lines;
+    while (check.executeStep())
+        lines << QString::fromStdString(check.getColumn(0).getString());
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+int crash_sweep(const QString& pristine_db,
+                const std::function<bookkeeping::Status(const QString& db_path)>& action) {
+    QTemporaryDir dir;
+    int serial = 0;
+    int kills = 0;
+    const QString before = content(pristine_db);
+    QString after;
+    {
+        const QString clean = fresh_copy(dir, pristine_db, serial++);
+        if (!action(clean).ok()) ADD_FAILURE() << "the action fails without faults";
+        after = content(clean);
+    }
+    for (Op op : {Op::write, Op::sync}) {
+        for (int n = 1; n < 100000; ++n) {
+            SCOPED_TRACE(std::string("killed at ") + name(op) + " #" + std::to_string(n));
+            const QString path = fresh_copy(dir, pristine_db, serial++);
+            std::fflush(nullptr);
+            const pid_t child = fork();
+            if (child == 0) {
+                arm_crash(op, n);
+                const auto status = action(path);
+                _exit(status.ok() ? 0 : 3);
+            }
+            int wstatus = 0;
+            waitpid(child, &wstatus, 0);
+            const bool killed = WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGKILL;
+            if (!killed) {
+                EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+                EXPECT_EQ(content(path), after);
+                break;
+            }
+            ++kills;
+            EXPECT_EQ(integrity(path), QStringLiteral("ok"));
+            const QString now = content(path);
+            EXPECT_TRUE(now == before || now == after) << "the database is in between";
+            QFile::remove(path);
+            if (::testing::Test::HasFailure()) return kills;
+        }
+    }
+    return kills;
+}
+
+}  // namespace fault_vfs

@@ -27,3 +27,13 @@ SweepResult sweep(const QString& pristine_db,
                   const QString& failure_prefix);
 
 }  // namespace fault_vfs
+
+namespace fault_vfs {
+
+// Runs action in a child process killed at the Nth write and the Nth sync, N = 1, 2, ... until
+// the action completes without reaching N. After every kill the database must pass
+// integrity_check and hold exactly the content before or exactly the content after.
+int crash_sweep(const QString& pristine_db,
+                const std::function<bookkeeping::Status(const QString& db_path)>& action);
+
+}  // namespace fault_vfs

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <csignal>
 #include <cstring>
 #include <mutex>
 
@@ -16,6 +17,7 @@ struct State {
     int seen = 0;
     bool persistent = false;
     bool fired = false;
+    bool crash = false;
     int open_files = 0;
 };
 
@@ -28,6 +30,7 @@ bool hit(Op op) {
     if (!state.armed || state.op != op) return false;
     ++state.seen;
     if (state.seen == state.nth || (state.persistent && state.seen > state.nth)) {
+        if (state.crash) ::raise(SIGKILL);
         state.fired = true;
         return true;
     }
@@ -205,6 +208,12 @@ void arm(Op op, int nth, bool persistent) {
     state.seen = 0;
     state.persistent = persistent;
     state.fired = false;
+    state.crash = false;
+}
+
+void arm_crash(Op op, int nth) {
+    arm(op, nth, false);
+    state.crash = true;
 }
 
 void disarm() {

@@ -16,6 +16,9 @@ void install();
 void arm(Op op, int nth, bool persistent);
 void disarm();
 
+// Kill the whole process (SIGKILL) at the nth operation of this kind, as a power cut would.
+void arm_crash(Op op, int nth);
+
 // Whether the armed fault has fired since arm().
 bool fired();
 
