@@ -1,0 +1,478 @@
+#include "bookfile/book_file.h"
+
+#include "storage/database.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace bookfile {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Generous for any book a person keeps, short enough that a hostile file cannot hang the program.
+constexpr std::chrono::seconds SOURCE_TIME_BUDGET{30};
+constexpr int MAX_VALUE_BYTES = 1'000'000;
+constexpr std::int64_t PROGRESS_EVERY = 4096;
+
+// A book file the application cannot take as it is; its text is the {error} the user sees.
+struct BadSource {
+    QString text;
+};
+
+bookkeeping::Failure import_failure(const QString& error) {
+    return bookkeeping::error(QStringLiteral("インポートエラー"),
+                              QStringLiteral("データのインポートに失敗しました: ") + error);
+}
+
+// Reads the whole file into memory. Only a regular file is read, so a named pipe cannot block
+// and a directory or device cannot be mistaken for a book. A "-journal" or "-wal" beside it means
+// a writer died or still holds the file, and the main file alone may hold uncommitted pages.
+QByteArray read_snapshot(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) throw BadSource{QStringLiteral("ファイルが見つかりません")};
+    if (!info.isFile()) throw BadSource{QStringLiteral("通常のファイルではありません")};
+    for (const auto* suffix : {"-journal", "-wal"}) {
+        const QString beside = path + QLatin1String(suffix);
+        if (QFileInfo::exists(beside)) {
+            throw BadSource{
+                QStringLiteral(
+                    "「%1」が残っています。書き込み中か、書き込みが中断されたファイルです")
+                    .arg(QFileInfo(beside).fileName())};
+        }
+    }
+    const auto too_large = [] {
+        return BadSource{QStringLiteral("ファイルが大きすぎます（上限 %1 MiB）")
+                             .arg(MAX_BOOK_FILE_BYTES / (1024 * 1024))};
+    };
+    if (info.size() > MAX_BOOK_FILE_BYTES) throw too_large();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential()) {
+        throw BadSource{file.errorString()};
+    }
+    QByteArray bytes = file.read(MAX_BOOK_FILE_BYTES + 1);
+    if (file.error() != QFileDevice::NoError) throw BadSource{file.errorString()};
+    if (bytes.size() > MAX_BOOK_FILE_BYTES) throw too_large();
+    // A file last written in WAL mode and cleanly closed holds everything in its main file; read
+    // it as a rollback-journal file, since the snapshot has no WAL beside it.
+    if (bytes.size() >= 100 && std::memcmp(bytes.constData(), "SQLite format 3", 16) == 0 &&
+        bytes[18] == 2 && bytes[19] == 2) {
+        bytes[18] = 1;
+        bytes[19] = 1;
+    }
+    return bytes;
+}
+
+int check_deadline(void* deadline) {
+    return Clock::now() > *static_cast<Clock::time_point*>(deadline) ? 1 : 0;
+}
+
+// The snapshot's connection runs no view or trigger from the file, trusts no function in its
+// schema, attaches nothing and gives up once its time is spent.
+void harden(sqlite3* handle, Clock::time_point* deadline) {
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_limit(handle, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, MAX_VALUE_BYTES);
+    sqlite3_progress_handler(handle, 1000, check_deadline, deadline);
+}
+
+bool valid_utf8(const std::string& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int extra = 0;
+        std::uint32_t code = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= extra) return false;
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        const std::uint32_t smallest = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+        if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+// Reads the columns of one row, refusing any value the application's column could not hold as
+// it is. Rows are counted from 1 in reading order, to point the user at the bad one.
+class RowReader {
+  public:
+    RowReader(const char* table, SQLite::Statement& statement)
+        : table_(table), statement_(statement) {}
+
+    bool next() {
+        if (!statement_.executeStep()) return false;
+        ++row_;
+        return true;
+    }
+    std::int64_t row() const { return row_; }
+
+    std::int64_t integer(int index) {
+        const SQLite::Column column = statement_.getColumn(index);
+        if (column.isNull()) throw null_value(index);
+        if (!column.isInteger()) throw bad(index, QStringLiteral("整数でない値"));
+        return column.getInt64();
+    }
+
+    std::string text(int index) {
+        const SQLite::Column column = statement_.getColumn(index);
+        if (column.isNull()) throw null_value(index);
+        return checked_text(index, column);
+    }
+
+    std::optional<std::string> optional_text(int index) {
+        const SQLite::Column column = statement_.getColumn(index);
+        if (column.isNull()) return std::nullopt;
+        return checked_text(index, column);
+    }
+
+    BadSource duplicate_id(std::int64_t id) const {
+        return BadSource{QStringLiteral("%1.id の値 %2 が重複しています")
+                             .arg(QLatin1String(table_), QString::number(id))};
+    }
+
+  private:
+    std::string checked_text(int index, const SQLite::Column& column) {
+        if (!column.isText()) throw bad(index, QStringLiteral("文字列でない値"));
+        std::string value = column.getString();
+        if (value.find('\0') != std::string::npos) {
+            throw bad(index, QStringLiteral("ゼロ文字を含む文字列"));
+        }
+        if (!valid_utf8(value)) throw bad(index, QStringLiteral("UTF-8 として正しくない文字列"));
+        return value;
+    }
+
+    BadSource null_value(int index) const { return bad(index, QStringLiteral("空の値 (NULL)")); }
+
+    BadSource bad(int index, const QString& what) const {
+        return BadSource{QStringLiteral("%1.%2 に%3があります（%4 行目）")
+                             .arg(QLatin1String(table_),
+                                  QString::fromUtf8(statement_.getColumnName(index)), what,
+                                  QString::number(row_))};
+    }
+
+    const char* table_;
+    SQLite::Statement& statement_;
+    std::int64_t row_ = 0;
+};
+
+struct SourceAccount {
+    std::int64_t id;
+    std::int64_t code;
+    std::string name;
+    std::string category;
+    std::optional<std::string> subcategory;
+};
+
+struct SourceEntry {
+    std::int64_t id;
+    std::string date;
+    std::optional<std::string> description;
+};
+
+struct SourceLine {
+    std::int64_t id;
+    std::int64_t entry_id;
+    std::int64_t account_id;
+    std::string type;
+    std::int64_t amount;
+};
+
+struct SourceBook {
+    std::string name;
+    std::vector<SourceAccount> accounts;
+    std::vector<SourceEntry> entries;
+    std::vector<SourceLine> lines;  // by entry, then by id
+};
+
+// Only an ordinary table with ordinary columns is read: a view, a virtual table or a generated
+// column would run code from the file. A missing table is left to the engine's own message.
+void check_table(SQLite::Database& source, const char* table) {
+    SQLite::Statement kind(source,
+                           "SELECT type, sql FROM sqlite_schema WHERE name = ? COLLATE NOCASE");
+    kind.bind(1, table);
+    if (!kind.executeStep()) return;
+    const std::string sql =
+        kind.getColumn(1).isNull() ? std::string() : kind.getColumn(1).getString();
+    const bool is_virtual = QString::fromUtf8(sql.c_str())
+                                .simplified()
+                                .startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive);
+    if (kind.getColumn(0).getString() != "table" || is_virtual) {
+        throw BadSource{QStringLiteral("%1 が通常の表ではありません").arg(QLatin1String(table))};
+    }
+    SQLite::Statement columns(source, "SELECT name FROM pragma_table_xinfo(?) WHERE hidden <> 0");
+    columns.bind(1, table);
+    if (columns.executeStep()) {
+        throw BadSource{QStringLiteral("%1 に通常でない列 %2 があります")
+                            .arg(QLatin1String(table),
+                                 QString::fromUtf8(columns.getColumn(0).getString().c_str()))};
+    }
+}
+
+template <class Row>
+void sort_unique_by_id(std::vector<Row>& rows, const RowReader& reader) {
+    const auto by_id = [](const Row& a, const Row& b) { return a.id < b.id; };
+    if (!std::is_sorted(rows.begin(), rows.end(), by_id))
+        std::sort(rows.begin(), rows.end(), by_id);
+    const auto twin = std::adjacent_find(rows.begin(), rows.end(),
+                                         [](const Row& a, const Row& b) { return a.id == b.id; });
+    if (twin != rows.end()) throw reader.duplicate_id(twin->id);
+}
+
+// The first book's name, or none when the file has no book. Every table is read without its
+// indexes and ordered here: an index in a file from elsewhere may not match its table.
+std::optional<std::string> first_book_name(SQLite::Database& source) {
+    check_table(source, "books");
+    SQLite::Statement query(source, "SELECT id, name FROM books NOT INDEXED");
+    RowReader reader("books", query);
+    std::optional<std::int64_t> first_id;
+    std::optional<std::string> first_name;
+    std::vector<std::int64_t> ids;
+    while (reader.next()) {
+        const std::int64_t id = reader.integer(0);
+        std::string name = reader.text(1);
+        ids.push_back(id);
+        if (!first_id || id < *first_id) {
+            first_id = id;
+            first_name = std::move(name);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    const auto twin = std::adjacent_find(ids.begin(), ids.end());
+    if (twin != ids.end()) throw reader.duplicate_id(*twin);
+    return first_name;
+}
+
+void read_rest(SQLite::Database& source, SourceBook& book, const Progress& progress) {
+    for (const char* table : {"accounts", "journal_entries", "journal_details"}) {
+        check_table(source, table);
+    }
+    const auto tick = [&](const RowReader& reader) {
+        if (progress && reader.row() % PROGRESS_EVERY == 0) progress(0, 0);
+    };
+
+    SQLite::Statement accounts(
+        source, "SELECT id, code, name, category, subcategory FROM accounts NOT INDEXED");
+    RowReader account_reader("accounts", accounts);
+    while (account_reader.next()) {
+        book.accounts.push_back({account_reader.integer(0), account_reader.integer(1),
+                                 account_reader.text(2), account_reader.text(3),
+                                 account_reader.optional_text(4)});
+        tick(account_reader);
+    }
+    sort_unique_by_id(book.accounts, account_reader);
+
+    SQLite::Statement entries(
+        source, "SELECT id, entry_date, description FROM journal_entries NOT INDEXED");
+    RowReader entry_reader("journal_entries", entries);
+    while (entry_reader.next()) {
+        book.entries.push_back(
+            {entry_reader.integer(0), entry_reader.text(1), entry_reader.optional_text(2)});
+        tick(entry_reader);
+    }
+    sort_unique_by_id(book.entries, entry_reader);
+
+    SQLite::Statement lines(
+        source, "SELECT id, entry_id, account_id, type, amount FROM journal_details NOT INDEXED");
+    RowReader line_reader("journal_details", lines);
+    while (line_reader.next()) {
+        book.lines.push_back({line_reader.integer(0), line_reader.integer(1),
+                              line_reader.integer(2), line_reader.text(3), line_reader.integer(4)});
+        tick(line_reader);
+    }
+    sort_unique_by_id(book.lines, line_reader);
+    std::stable_sort(
+        book.lines.begin(), book.lines.end(),
+        [](const SourceLine& a, const SourceLine& b) { return a.entry_id < b.entry_id; });
+}
+
+struct SourceRead {
+    bool has_book = false;
+    SourceBook book;
+};
+
+SourceRead read_source(const QString& file_path, const Progress& progress) {
+    // The buffer outlives the connection declared after it, which reads it in place.
+    QByteArray buffer = read_snapshot(file_path);
+    Clock::time_point deadline = Clock::now() + SOURCE_TIME_BUDGET;
+    try {
+        SQLite::Database source(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        sqlite3* handle = source.getHandle();
+        harden(handle, &deadline);
+        auto* data = reinterpret_cast<unsigned char*>(buffer.data());
+        const int rc = sqlite3_deserialize(handle, "main", data, buffer.size(), buffer.size(),
+                                           SQLITE_DESERIALIZE_READONLY);
+        if (rc != SQLITE_OK) throw SQLite::Exception(handle, rc);
+        source.exec("PRAGMA cell_size_check = ON;");
+
+        // Compares every index with its table as well, which a quick check does not.
+        {
+            SQLite::Statement check(source, "PRAGMA integrity_check(1)");
+            if (check.executeStep()) {
+                const std::string verdict = check.getColumn(0).getString();
+                if (verdict != "ok") {
+                    throw BadSource{QStringLiteral("ファイルが壊れています（%1）")
+                                        .arg(QString::fromUtf8(verdict.c_str()))};
+                }
+            }
+        }
+
+        SourceRead read;
+        auto name = first_book_name(source);
+        if (!name) return read;
+        read.has_book = true;
+        read.book.name = std::move(*name);
+        read_rest(source, read.book, progress);
+        return read;
+    } catch (const SQLite::Exception& e) {
+        if (Clock::now() > deadline) {
+            throw BadSource{
+                QStringLiteral("ファイルの読み込みに時間がかかりすぎるため中断しました")};
+        }
+        throw;
+    }
+}
+
+// Writes the book into the application database under a new book id, replacing the book of the
+// same name if asked to, in one transaction.
+ImportedBook write_book(SQLite::Database& app, const SourceBook& book, bool replace,
+                        const Progress& progress) {
+    SQLite::Transaction transaction(app, SQLite::TransactionBehavior::IMMEDIATE);
+    if (replace) {
+        SQLite::Statement remove(app, "DELETE FROM books WHERE name = ?");
+        remove.bind(1, book.name);
+        remove.exec();
+    }
+    SQLite::Statement insert_book(app, "INSERT INTO books (name) VALUES (?)");
+    insert_book.bind(1, book.name);
+    insert_book.exec();
+    const std::int64_t book_id = app.getLastInsertRowid();
+
+    std::unordered_map<std::int64_t, std::int64_t> new_account_ids;
+    new_account_ids.reserve(book.accounts.size());
+    SQLite::Statement insert_account(app,
+                                     "INSERT INTO accounts (book_id, code, name, category, "
+                                     "subcategory) VALUES (?, ?, ?, ?, ?)");
+    for (const auto& account : book.accounts) {
+        insert_account.bind(1, book_id);
+        insert_account.bind(2, account.code);
+        insert_account.bindNoCopy(3, account.name);
+        insert_account.bindNoCopy(4, account.category);
+        if (account.subcategory) {
+            insert_account.bindNoCopy(5, *account.subcategory);
+        } else {
+            insert_account.bind(5);
+        }
+        insert_account.exec();
+        insert_account.reset();
+        new_account_ids.emplace(account.id, app.getLastInsertRowid());
+    }
+
+    SQLite::Statement insert_entry(
+        app, "INSERT INTO journal_entries (book_id, entry_date, description) VALUES (?, ?, ?)");
+    SQLite::Statement insert_line(app,
+                                  "INSERT INTO journal_details (entry_id, account_id, type, "
+                                  "amount) VALUES (?, ?, ?, ?)");
+    const auto total = static_cast<std::int64_t>(book.entries.size());
+    auto line = book.lines.begin();
+    std::int64_t done = 0;
+    for (const auto& entry : book.entries) {
+        insert_entry.bind(1, book_id);
+        insert_entry.bindNoCopy(2, entry.date);
+        if (entry.description) {
+            insert_entry.bindNoCopy(3, *entry.description);
+        } else {
+            insert_entry.bind(3);
+        }
+        insert_entry.exec();
+        insert_entry.reset();
+        const std::int64_t entry_id = app.getLastInsertRowid();
+        // Lines of entries the file does not have are never reached.
+        while (line != book.lines.end() && line->entry_id < entry.id)
+            ++line;
+        for (; line != book.lines.end() && line->entry_id == entry.id; ++line) {
+            const auto account = new_account_ids.find(line->account_id);
+            if (account == new_account_ids.end()) continue;
+            insert_line.bind(1, entry_id);
+            insert_line.bind(2, account->second);
+            insert_line.bindNoCopy(3, line->type);
+            insert_line.bind(4, line->amount);
+            insert_line.exec();
+            insert_line.reset();
+        }
+        if (++done % PROGRESS_EVERY == 0 && progress) progress(done, total);
+    }
+    transaction.commit();
+    return ImportedBook{BookId{book_id}, QString::fromStdString(book.name)};
+}
+
+}  // namespace
+
+Result<std::optional<ImportedBook>> open_book_file(const QString& db_path, const QString& file_path,
+                                                   const ConfirmReplace& confirm_replace,
+                                                   const Progress& progress) {
+    try {
+        if (progress) progress(0, 0);
+        SourceRead source = read_source(file_path, progress);
+        if (!source.has_book) {
+            return bookkeeping::error(
+                QStringLiteral("インポートエラー"),
+                QStringLiteral("インポート対象のファイルに帳簿データが見つかりません。"));
+        }
+        const QString name = QString::fromStdString(source.book.name);
+
+        SQLite::Database app = storage::open_database(db_path);
+        app.exec("PRAGMA foreign_keys = ON;");
+        bool replace = false;
+        {
+            SQLite::Statement same(app, "SELECT id FROM books WHERE name = ?");
+            same.bind(1, source.book.name);
+            replace = same.executeStep();
+        }
+        if (replace && !(confirm_replace && confirm_replace(name))) {
+            return std::optional<ImportedBook>{};
+        }
+        ImportedBook imported = write_book(app, source.book, replace, progress);
+        if (progress) progress(1, 1);
+        return std::optional<ImportedBook>{std::move(imported)};
+    } catch (const BadSource& bad) {
+        return import_failure(bad.text);
+    } catch (const std::exception& e) {
+        return import_failure(storage::engine_message(e));
+    }
+}
+
+}  // namespace bookfile
