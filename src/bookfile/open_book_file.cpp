@@ -143,7 +143,7 @@ class RowReader {
     std::int64_t integer(int index) {
         const SQLite::Column column = statement_.getColumn(index);
         if (column.isNull()) throw null_value(index);
-        if (!column.isInteger()) throw bad(index, QStringLiteral("整数でない値"));
+        if (!column.isInteger()) throw bad(index, QStringLiteral("整数ではありません"));
         return column.getInt64();
     }
 
@@ -166,22 +166,22 @@ class RowReader {
 
   private:
     std::string checked_text(int index, const SQLite::Column& column) {
-        if (!column.isText()) throw bad(index, QStringLiteral("文字列でない値"));
+        if (!column.isText()) throw bad(index, QStringLiteral("文字列ではありません"));
         std::string value = column.getString();
         if (value.find('\0') != std::string::npos) {
-            throw bad(index, QStringLiteral("ゼロ文字を含む文字列"));
+            throw bad(index, QStringLiteral("ゼロ文字を含んでいます"));
         }
-        if (!valid_utf8(value)) throw bad(index, QStringLiteral("UTF-8 として正しくない文字列"));
+        if (!valid_utf8(value)) throw bad(index, QStringLiteral("UTF-8 として正しくありません"));
         return value;
     }
 
-    BadSource null_value(int index) const { return bad(index, QStringLiteral("空の値 (NULL)")); }
+    BadSource null_value(int index) const { return bad(index, QStringLiteral("空 (NULL) です")); }
 
     BadSource bad(int index, const QString& what) const {
-        return BadSource{QStringLiteral("%1.%2 に%3があります（%4 行目）")
+        return BadSource{QStringLiteral("%1.%2 の %3 行目: %4")
                              .arg(QLatin1String(table_),
-                                  QString::fromUtf8(statement_.getColumnName(index)), what,
-                                  QString::number(row_))};
+                                  QString::fromUtf8(statement_.getColumnName(index)),
+                                  QString::number(row_), what)};
     }
 
     const char* table_;
