@@ -189,40 +189,10 @@ class RowReader {
     std::int64_t row_ = 0;
 };
 
-struct SourceAccount {
-    std::int64_t id;
-    std::int64_t code;
-    std::string name;
-    std::string category;
-    std::optional<std::string> subcategory;
-};
-
-struct SourceEntry {
-    std::int64_t id;
-    std::string date;
-    std::optional<std::string> description;
-};
-
-struct SourceLine {
-    std::int64_t id;
-    std::int64_t entry_id;
-    std::int64_t account_id;
-    std::string type;
-    std::int64_t amount;
-};
-
-struct SourceBook {
-    std::string name;
-    std::vector<SourceAccount> accounts;
-    std::vector<SourceEntry> entries;
-    std::vector<SourceLine> lines;  // by entry, then by id
-};
-
-// Only an ordinary table with ordinary columns is read: a view, a virtual table or a generated
-// column would run code from the file. A missing table is left to the engine's own message.
 void check_table(SQLite::Database& source, const char* table) {
     SQLite::Statement kind(source,
-                           "SELECT type, sql FROM sqlite_schema WHERE name = ? COLLATE NOCASE");
+                           "SELECT type, sql FROM sqlite_schema "
+                           "WHERE name = ? COLLATE NOCASE AND type IN ('table', 'view')");
     kind.bind(1, table);
     if (!kind.executeStep()) return;
     const std::string sql =
@@ -242,18 +212,14 @@ void check_table(SQLite::Database& source, const char* table) {
     }
 }
 
-template <class Row>
-void sort_unique_by_id(std::vector<Row>& rows, const RowReader& reader) {
-    const auto by_id = [](const Row& a, const Row& b) { return a.id < b.id; };
-    if (!std::is_sorted(rows.begin(), rows.end(), by_id))
-        std::sort(rows.begin(), rows.end(), by_id);
-    const auto twin = std::adjacent_find(rows.begin(), rows.end(),
-                                         [](const Row& a, const Row& b) { return a.id == b.id; });
-    if (twin != rows.end()) throw reader.duplicate_id(twin->id);
+void check_unique_ids(std::vector<std::int64_t>& ids, const RowReader& reader) {
+    if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
+    const auto twin = std::adjacent_find(ids.begin(), ids.end());
+    if (twin != ids.end()) throw reader.duplicate_id(*twin);
 }
 
 // The first book's name, or none when the file has no book. Every table is read without its
-// indexes and ordered here: an index in a file from elsewhere may not match its table.
+// indexes: an index in a file from elsewhere may not match its table.
 std::optional<std::string> first_book_name(SQLite::Database& source) {
     check_table(source, "books");
     SQLite::Statement query(source, "SELECT id, name FROM books NOT INDEXED");
@@ -270,71 +236,76 @@ std::optional<std::string> first_book_name(SQLite::Database& source) {
             first_name = std::move(name);
         }
     }
-    std::sort(ids.begin(), ids.end());
-    const auto twin = std::adjacent_find(ids.begin(), ids.end());
-    if (twin != ids.end()) throw reader.duplicate_id(*twin);
+    check_unique_ids(ids, reader);
     return first_name;
 }
 
-void read_rest(SQLite::Database& source, SourceBook& book, const Progress& progress) {
+// Reads every row the copy will take and refuses the file at the first value the application
+// could not hold as it is, so that the copy itself needs no check.
+void check_rest(SQLite::Database& source, const Progress& progress) {
     for (const char* table : {"accounts", "journal_entries", "journal_details"}) {
         check_table(source, table);
     }
     const auto tick = [&](const RowReader& reader) {
         if (progress && reader.row() % PROGRESS_EVERY == 0) progress(0, 0);
     };
+    std::vector<std::int64_t> ids;
 
     SQLite::Statement accounts(
         source, "SELECT id, code, name, category, subcategory FROM accounts NOT INDEXED");
     RowReader account_reader("accounts", accounts);
     while (account_reader.next()) {
-        book.accounts.push_back({account_reader.integer(0), account_reader.integer(1),
-                                 account_reader.text(2), account_reader.text(3),
-                                 account_reader.optional_text(4)});
+        ids.push_back(account_reader.integer(0));
+        account_reader.integer(1);
+        account_reader.text(2);
+        account_reader.text(3);
+        account_reader.optional_text(4);
         tick(account_reader);
     }
-    sort_unique_by_id(book.accounts, account_reader);
+    check_unique_ids(ids, account_reader);
 
+    ids.clear();
     SQLite::Statement entries(
         source, "SELECT id, entry_date, description FROM journal_entries NOT INDEXED");
     RowReader entry_reader("journal_entries", entries);
     while (entry_reader.next()) {
-        book.entries.push_back(
-            {entry_reader.integer(0), entry_reader.text(1), entry_reader.optional_text(2)});
+        ids.push_back(entry_reader.integer(0));
+        entry_reader.text(1);
+        entry_reader.optional_text(2);
         tick(entry_reader);
     }
-    sort_unique_by_id(book.entries, entry_reader);
+    check_unique_ids(ids, entry_reader);
 
+    ids.clear();
     SQLite::Statement lines(
         source, "SELECT id, entry_id, account_id, type, amount FROM journal_details NOT INDEXED");
     RowReader line_reader("journal_details", lines);
     while (line_reader.next()) {
-        book.lines.push_back({line_reader.integer(0), line_reader.integer(1),
-                              line_reader.integer(2), line_reader.text(3), line_reader.integer(4)});
+        ids.push_back(line_reader.integer(0));
+        line_reader.integer(1);
+        line_reader.integer(2);
+        line_reader.text(3);
+        line_reader.integer(4);
         tick(line_reader);
     }
-    sort_unique_by_id(book.lines, line_reader);
-    std::stable_sort(
-        book.lines.begin(), book.lines.end(),
-        [](const SourceLine& a, const SourceLine& b) { return a.entry_id < b.entry_id; });
+    check_unique_ids(ids, line_reader);
 }
 
 struct SourceRead {
-    bool has_book = false;
-    SourceBook book;
+    QByteArray bytes;  // the snapshot, checked
+    std::optional<std::string> name;
 };
 
 SourceRead read_source(const QString& file_path, const Progress& progress) {
-    // The buffer outlives the connection declared after it, which reads it in place.
-    QByteArray buffer = read_snapshot(file_path);
+    SourceRead read{read_snapshot(file_path), std::nullopt};
     Clock::time_point deadline = Clock::now() + SOURCE_TIME_BUDGET;
     try {
         SQLite::Database source(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         sqlite3* handle = source.getHandle();
         harden(handle, &deadline);
-        auto* data = reinterpret_cast<unsigned char*>(buffer.data());
-        const int rc = sqlite3_deserialize(handle, "main", data, buffer.size(), buffer.size(),
-                                           SQLITE_DESERIALIZE_READONLY);
+        auto* data = reinterpret_cast<unsigned char*>(read.bytes.data());
+        const int rc = sqlite3_deserialize(handle, "main", data, read.bytes.size(),
+                                           read.bytes.size(), SQLITE_DESERIALIZE_READONLY);
         if (rc != SQLITE_OK) throw SQLite::Exception(handle, rc);
         source.exec("PRAGMA cell_size_check = ON;");
 
@@ -350,12 +321,8 @@ SourceRead read_source(const QString& file_path, const Progress& progress) {
             }
         }
 
-        SourceRead read;
-        auto name = first_book_name(source);
-        if (!name) return read;
-        read.has_book = true;
-        read.book.name = std::move(*name);
-        read_rest(source, read.book, progress);
+        read.name = first_book_name(source);
+        if (read.name) check_rest(source, progress);
         return read;
     } catch (const SQLite::Exception& e) {
         if (Clock::now() > deadline) {
@@ -366,77 +333,96 @@ SourceRead read_source(const QString& file_path, const Progress& progress) {
     }
 }
 
-// Writes the book into the application database under a new book id, replacing the book of the
-// same name if asked to, in one transaction.
-ImportedBook write_book(SQLite::Database& app, const SourceBook& book, bool replace,
+int report_progress(void* progress) {
+    (*static_cast<const Progress*>(progress))(0, 0);
+    return 0;
+}
+
+// The next id AUTOINCREMENT would hand out in a table of the application database, less one.
+std::int64_t last_used_id(SQLite::Database& app, const char* table, const char* max_id_sql) {
+    SQLite::Statement sequence(app, "SELECT seq FROM main.sqlite_sequence WHERE name = ?");
+    sequence.bind(1, table);
+    std::int64_t last = sequence.executeStep() ? sequence.getColumn(0).getInt64() : 0;
+    SQLite::Statement max_id(app, max_id_sql);
+    if (max_id.executeStep() && !max_id.getColumn(0).isNull()) {
+        last = std::max(last, max_id.getColumn(0).getInt64());
+    }
+    return last;
+}
+
+void run(SQLite::Database& app, const char* sql, std::int64_t first, std::int64_t second = 0) {
+    SQLite::Statement statement(app, sql);
+    statement.bind(1, first);
+    if (statement.getBindParameterCount() > 1) statement.bind(2, second);
+    statement.exec();
+}
+
+// Copies the checked snapshot into the application database under a new book id, replacing the
+// book of the same name if asked to, in one transaction. The snapshot is attached read-only with
+// the same distrust as when it was checked; its tables are read without their indexes. New ids
+// follow every id ever used, in the file's stored order, so no deleted book's id comes back.
+ImportedBook write_book(SQLite::Database& app, SourceRead& source, bool replace,
                         const Progress& progress) {
-    SQLite::Transaction transaction(app, SQLite::TransactionBehavior::IMMEDIATE);
+    sqlite3* handle = app.getHandle();
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, MAX_VALUE_BYTES);
+    app.exec("PRAGMA temp_store = MEMORY;");
+    app.exec("ATTACH ':memory:' AS src");
+    auto* data = reinterpret_cast<unsigned char*>(source.bytes.data());
+    const int rc = sqlite3_deserialize(handle, "src", data, source.bytes.size(),
+                                       source.bytes.size(), SQLITE_DESERIALIZE_READONLY);
+    if (rc != SQLITE_OK) throw SQLite::Exception(handle, rc);
+    if (progress)
+        sqlite3_progress_handler(handle, 200000, report_progress, const_cast<Progress*>(&progress));
+
+    // Deferred: an immediate transaction would try to lock the read-only snapshot for writing.
+    SQLite::Transaction transaction(app);
     if (replace) {
-        SQLite::Statement remove(app, "DELETE FROM books WHERE name = ?");
-        remove.bind(1, book.name);
+        SQLite::Statement remove(app, "DELETE FROM main.books WHERE name = ?");
+        remove.bind(1, *source.name);
         remove.exec();
     }
-    SQLite::Statement insert_book(app, "INSERT INTO books (name) VALUES (?)");
-    insert_book.bind(1, book.name);
+    SQLite::Statement insert_book(app, "INSERT INTO main.books (name) VALUES (?)");
+    insert_book.bind(1, *source.name);
     insert_book.exec();
     const std::int64_t book_id = app.getLastInsertRowid();
 
-    std::unordered_map<std::int64_t, std::int64_t> new_account_ids;
-    new_account_ids.reserve(book.accounts.size());
-    SQLite::Statement insert_account(app,
-                                     "INSERT INTO accounts (book_id, code, name, category, "
-                                     "subcategory) VALUES (?, ?, ?, ?, ?)");
-    for (const auto& account : book.accounts) {
-        insert_account.bind(1, book_id);
-        insert_account.bind(2, account.code);
-        insert_account.bindNoCopy(3, account.name);
-        insert_account.bindNoCopy(4, account.category);
-        if (account.subcategory) {
-            insert_account.bindNoCopy(5, *account.subcategory);
-        } else {
-            insert_account.bind(5);
-        }
-        insert_account.exec();
-        insert_account.reset();
-        new_account_ids.emplace(account.id, app.getLastInsertRowid());
-    }
-
-    SQLite::Statement insert_entry(
-        app, "INSERT INTO journal_entries (book_id, entry_date, description) VALUES (?, ?, ?)");
-    SQLite::Statement insert_line(app,
-                                  "INSERT INTO journal_details (entry_id, account_id, type, "
-                                  "amount) VALUES (?, ?, ?, ?)");
-    const auto total = static_cast<std::int64_t>(book.entries.size());
-    auto line = book.lines.begin();
-    std::int64_t done = 0;
-    for (const auto& entry : book.entries) {
-        insert_entry.bind(1, book_id);
-        insert_entry.bindNoCopy(2, entry.date);
-        if (entry.description) {
-            insert_entry.bindNoCopy(3, *entry.description);
-        } else {
-            insert_entry.bind(3);
-        }
-        insert_entry.exec();
-        insert_entry.reset();
-        const std::int64_t entry_id = app.getLastInsertRowid();
-        // Lines of entries the file does not have are never reached.
-        while (line != book.lines.end() && line->entry_id < entry.id)
-            ++line;
-        for (; line != book.lines.end() && line->entry_id == entry.id; ++line) {
-            const auto account = new_account_ids.find(line->account_id);
-            if (account == new_account_ids.end()) continue;
-            insert_line.bind(1, entry_id);
-            insert_line.bind(2, account->second);
-            insert_line.bindNoCopy(3, line->type);
-            insert_line.bind(4, line->amount);
-            insert_line.exec();
-            insert_line.reset();
-        }
-        if (++done % PROGRESS_EVERY == 0 && progress) progress(done, total);
-    }
+    app.exec(
+        "CREATE TEMP TABLE account_ids (old INTEGER PRIMARY KEY, new INTEGER NOT NULL);"
+        "CREATE TEMP TABLE entry_ids (old INTEGER PRIMARY KEY, new INTEGER NOT NULL);");
+    run(app,
+        "INSERT INTO temp.account_ids (old, new) "
+        "SELECT id, ? + ROW_NUMBER() OVER (ORDER BY id ASC) FROM src.accounts NOT INDEXED",
+        last_used_id(app, "accounts", "SELECT MAX(id) FROM main.accounts"));
+    run(app,
+        "INSERT INTO main.accounts (id, book_id, code, name, category, subcategory) "
+        "SELECT m.new, ?, a.code, a.name, a.category, a.subcategory "
+        "FROM src.accounts AS a NOT INDEXED JOIN temp.account_ids AS m ON m.old = a.id "
+        "ORDER BY m.new ASC",
+        book_id);
+    run(app,
+        "INSERT INTO temp.entry_ids (old, new) "
+        "SELECT id, ? + ROW_NUMBER() OVER (ORDER BY id ASC) FROM src.journal_entries NOT INDEXED",
+        last_used_id(app, "journal_entries", "SELECT MAX(id) FROM main.journal_entries"));
+    run(app,
+        "INSERT INTO main.journal_entries (id, book_id, entry_date, description) "
+        "SELECT m.new, ?, e.entry_date, e.description "
+        "FROM src.journal_entries AS e NOT INDEXED JOIN temp.entry_ids AS m ON m.old = e.id "
+        "ORDER BY m.new ASC",
+        book_id);
+    // Lines of an account or entry the file does not have find no new id and are left out.
+    app.exec(
+        "INSERT INTO main.journal_details (entry_id, account_id, type, amount) "
+        "SELECT e.new, a.new, d.type, d.amount FROM src.journal_details AS d NOT INDEXED "
+        "JOIN temp.entry_ids AS e ON e.old = d.entry_id "
+        "JOIN temp.account_ids AS a ON a.old = d.account_id "
+        "ORDER BY e.new ASC, d.id ASC");
+    app.exec("DROP TABLE temp.account_ids; DROP TABLE temp.entry_ids;");
     transaction.commit();
-    return ImportedBook{BookId{book_id}, QString::fromStdString(book.name)};
+    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    return ImportedBook{BookId{book_id}, QString::fromStdString(*source.name)};
 }
 
 }  // namespace
@@ -447,25 +433,25 @@ Result<std::optional<ImportedBook>> open_book_file(const QString& db_path, const
     try {
         if (progress) progress(0, 0);
         SourceRead source = read_source(file_path, progress);
-        if (!source.has_book) {
+        if (!source.name) {
             return bookkeeping::error(
                 QStringLiteral("インポートエラー"),
                 QStringLiteral("インポート対象のファイルに帳簿データが見つかりません。"));
         }
-        const QString name = QString::fromStdString(source.book.name);
+        const QString name = QString::fromStdString(*source.name);
 
         SQLite::Database app = storage::open_database(db_path);
         app.exec("PRAGMA foreign_keys = ON;");
         bool replace = false;
         {
             SQLite::Statement same(app, "SELECT id FROM books WHERE name = ?");
-            same.bind(1, source.book.name);
+            same.bind(1, *source.name);
             replace = same.executeStep();
         }
         if (replace && !(confirm_replace && confirm_replace(name))) {
             return std::optional<ImportedBook>{};
         }
-        ImportedBook imported = write_book(app, source.book, replace, progress);
+        ImportedBook imported = write_book(app, source, replace, progress);
         if (progress) progress(1, 1);
         return std::optional<ImportedBook>{std::move(imported)};
     } catch (const BadSource& bad) {

@@ -125,6 +125,11 @@ Status save_book(const QString& db_path, OptionalBookId book, const QString& boo
     if (target_info.isDir()) {
         return save_failure(QStringLiteral("「%1」はフォルダーです").arg(target));
     }
+    // Moving a book file onto the application database would replace every book in it.
+    if (target_info.exists() &&
+        target_info.canonicalFilePath() == QFileInfo(db_path).canonicalFilePath()) {
+        return save_failure(QStringLiteral("アプリのデータベースには保存できません"));
+    }
 
     // The book is written into a new file beside the target, which keeps the target as it was
     // until the complete file takes its place.

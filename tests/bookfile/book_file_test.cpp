@@ -182,6 +182,13 @@ TEST_F(BookFileTest, AFailedSaveLeavesTheChosenPathAsItWas) {
     EXPECT_NE(before, dropped);
 }
 
+TEST_F(BookFileTest, SavingOntoTheApplicationDatabaseIsRefused) {
+    const QString before = db.snapshot();
+    EXPECT_EQ(save(db.path()), QStringLiteral("データベースファイルの作成に失敗しました: "
+                                              "アプリのデータベースには保存できません"));
+    EXPECT_EQ(db.snapshot(), before);
+}
+
 TEST_F(BookFileTest, SavingOntoAFolderFails) {
     const auto saved =
         bookfile::save_book(db.path(), book, QStringLiteral("テスト帳簿"), files.path());
