@@ -8,15 +8,14 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <system_error>
-#include <unordered_map>
 
 namespace bookfile {
 
 namespace {
-
-constexpr std::int64_t PROGRESS_EVERY = 2048;
 
 bookkeeping::Failure save_failure(const QString& error) {
     return bookkeeping::error(QStringLiteral("エクスポートエラー"),
@@ -34,85 +33,58 @@ QString resolved_target(const QString& file_path) {
     return info.absoluteFilePath();
 }
 
-void bind_optional_text(SQLite::Statement& statement, int index, const SQLite::Column& column) {
-    if (column.isNull()) {
-        statement.bind(index);
-    } else {
-        statement.bind(index, column.getString());
-    }
+void run(SQLite::Database& file, const char* sql, std::int64_t book) {
+    SQLite::Statement statement(file, sql);
+    if (statement.getBindParameterCount() > 0) statement.bind(1, book);
+    statement.exec();
 }
 
-// Copies the book into the open book file: accounts in code order, entries and their lines in
-// stored order, each line pointing at the new ids. Lines of accounts outside the book are dropped.
-void copy_book(SQLite::Database& file, SQLite::Database& app, OptionalBookId book,
-               const QString& book_name, const Progress& progress) {
-    SQLite::Statement insert_book(file, "INSERT INTO books (id, name) VALUES (1, ?)");
+// Copies the book from the attached application database into the book file: accounts in code
+// order, entries and their lines in stored order, with the file's ids 1, 2, 3, ... in that order
+// and every line pointing at the new ids. Lines of accounts outside the book find no new id and
+// are dropped. Plain INSERT ... SELECT: a statement per row costs twice as much.
+void copy_book(SQLite::Database& file, OptionalBookId book, const QString& book_name) {
+    SQLite::Statement insert_book(file, "INSERT INTO main.books (id, name) VALUES (1, ?)");
     insert_book.bind(1, storage::utf8(book_name));
     insert_book.exec();
     if (!book) return;
+    const std::int64_t id = raw(*book);
+    file.exec(
+        "CREATE TEMP TABLE account_ids (old INTEGER PRIMARY KEY, new INTEGER NOT NULL);"
+        "CREATE TEMP TABLE entry_ids (old INTEGER PRIMARY KEY, new INTEGER NOT NULL);");
+    run(file,
+        "INSERT INTO temp.account_ids (old, new) "
+        "SELECT id, ROW_NUMBER() OVER (ORDER BY code ASC) FROM app.accounts WHERE book_id = ?",
+        id);
+    run(file,
+        "INSERT INTO main.accounts (id, book_id, code, name, category, subcategory) "
+        "SELECT m.new, 1, a.code, a.name, a.category, a.subcategory "
+        "FROM temp.account_ids AS m JOIN app.accounts AS a ON a.id = m.old ORDER BY m.new ASC",
+        id);
+    run(file,
+        "INSERT INTO temp.entry_ids (old, new) "
+        "SELECT id, ROW_NUMBER() OVER (ORDER BY id ASC) FROM app.journal_entries "
+        "WHERE book_id = ?",
+        id);
+    run(file,
+        "INSERT INTO main.journal_entries (id, book_id, entry_date, description) "
+        "SELECT m.new, 1, e.entry_date, e.description "
+        "FROM temp.entry_ids AS m JOIN app.journal_entries AS e ON e.id = m.old "
+        "ORDER BY m.new ASC",
+        id);
+    // CROSS JOIN keeps the entries driving, so lines come through the entry index in order.
+    run(file,
+        "INSERT INTO main.journal_details (entry_id, account_id, type, amount) "
+        "SELECT e.new, a.new, d.type, d.amount FROM temp.entry_ids AS e "
+        "CROSS JOIN app.journal_details AS d ON d.entry_id = e.old "
+        "JOIN temp.account_ids AS a ON a.old = d.account_id ORDER BY e.new ASC, d.id ASC",
+        id);
+    file.exec("DROP TABLE temp.account_ids; DROP TABLE temp.entry_ids;");
+}
 
-    std::unordered_map<std::int64_t, std::int64_t> new_account_ids;
-    SQLite::Statement accounts(app,
-                               "SELECT id, code, name, category, subcategory FROM accounts "
-                               "WHERE book_id = ? ORDER BY code ASC");
-    accounts.bind(1, raw(*book));
-    SQLite::Statement insert_account(file,
-                                     "INSERT INTO accounts (book_id, code, name, category, "
-                                     "subcategory) VALUES (1, ?, ?, ?, ?)");
-    while (accounts.executeStep()) {
-        insert_account.bind(1, accounts.getColumn(1).getInt64());
-        insert_account.bind(2, accounts.getColumn(2).getString());
-        insert_account.bind(3, accounts.getColumn(3).getString());
-        bind_optional_text(insert_account, 4, accounts.getColumn(4));
-        insert_account.exec();
-        insert_account.reset();
-        new_account_ids.emplace(accounts.getColumn(0).getInt64(), file.getLastInsertRowid());
-    }
-
-    SQLite::Statement count(app, "SELECT COUNT(*) FROM journal_entries WHERE book_id = ?");
-    count.bind(1, raw(*book));
-    count.executeStep();
-    const std::int64_t total = count.getColumn(0).getInt64();
-
-    // Entries and all their lines in two cursors over the same entry order, merged here: one
-    // query per entry would be quadratic wherever lines lack an index on their entry.
-    SQLite::Statement entries(app,
-                              "SELECT id, entry_date, description FROM journal_entries "
-                              "WHERE book_id = ? ORDER BY id ASC");
-    entries.bind(1, raw(*book));
-    SQLite::Statement lines(app,
-                            "SELECT d.entry_id, d.account_id, d.type, d.amount "
-                            "FROM journal_entries AS e CROSS JOIN journal_details AS d "
-                            "ON d.entry_id = e.id WHERE e.book_id = ? ORDER BY e.id ASC, d.id ASC");
-    lines.bind(1, raw(*book));
-    SQLite::Statement insert_entry(
-        file, "INSERT INTO journal_entries (book_id, entry_date, description) VALUES (1, ?, ?)");
-    SQLite::Statement insert_line(file,
-                                  "INSERT INTO journal_details (entry_id, account_id, type, "
-                                  "amount) VALUES (?, ?, ?, ?)");
-
-    bool line_ready = lines.executeStep();
-    std::int64_t done = 0;
-    while (entries.executeStep()) {
-        const std::int64_t old_entry = entries.getColumn(0).getInt64();
-        insert_entry.bind(1, entries.getColumn(1).getString());
-        bind_optional_text(insert_entry, 2, entries.getColumn(2));
-        insert_entry.exec();
-        insert_entry.reset();
-        const std::int64_t new_entry = file.getLastInsertRowid();
-        for (; line_ready && lines.getColumn(0).getInt64() == old_entry;
-             line_ready = lines.executeStep()) {
-            const auto account = new_account_ids.find(lines.getColumn(1).getInt64());
-            if (account == new_account_ids.end()) continue;
-            insert_line.bind(1, new_entry);
-            insert_line.bind(2, account->second);
-            insert_line.bind(3, lines.getColumn(2).getString());
-            insert_line.bind(4, lines.getColumn(3).getInt64());
-            insert_line.exec();
-            insert_line.reset();
-        }
-        if (++done % PROGRESS_EVERY == 0 && progress) progress(done, total);
-    }
+int report_progress(void* progress) {
+    (*static_cast<const Progress*>(progress))(0, 0);
+    return 0;
 }
 
 }  // namespace
@@ -131,6 +103,11 @@ Status save_book(const QString& db_path, OptionalBookId book, const QString& boo
         return save_failure(QStringLiteral("アプリのデータベースには保存できません"));
     }
 
+    // Attaching would create a missing application database; only start-up may do that.
+    if (!QFileInfo(db_path).isFile()) {
+        return save_failure(QStringLiteral("unable to open database file"));
+    }
+
     // The book is written into a new file beside the target, which keeps the target as it was
     // until the complete file takes its place.
     QTemporaryFile temporary(
@@ -145,16 +122,20 @@ Status save_book(const QString& db_path, OptionalBookId book, const QString& boo
             SQLite::Database file(storage::utf8(temporary_path), SQLite::OPEN_READWRITE,
                                   storage::BUSY_TIMEOUT_MS);
             file.exec("PRAGMA foreign_keys = ON;");
-            SQLite::Database app(storage::utf8(db_path), SQLite::OPEN_READONLY,
-                                 storage::BUSY_TIMEOUT_MS);
+            file.exec("PRAGMA temp_store = MEMORY;");
+            // Only read through this name; the file is the connection's main database.
+            SQLite::Statement attach(file, "ATTACH ? AS app");
+            attach.bind(1, storage::utf8(db_path));
+            attach.exec();
+            if (progress) {
+                sqlite3_progress_handler(file.getHandle(), 200000, report_progress,
+                                         const_cast<Progress*>(&progress));
+            }
             SQLite::Transaction write(file);
             file.exec(storage::book_tables_sql(storage::AccountKeyOnLines::plain));
-            {
-                // One read transaction, so accounts and entries come from the same state.
-                SQLite::Transaction read(app);
-                copy_book(file, app, book, book_name, progress);
-            }
+            copy_book(file, book, book_name);
             write.commit();
+            sqlite3_progress_handler(file.getHandle(), 0, nullptr, nullptr);
         }
         // A temporary file is private to its owner; a book file gets the usual permissions.
         const auto permissions = target_info.exists()

@@ -173,7 +173,7 @@ TEST_F(BookFileTest, AFailedSaveLeavesTheChosenPathAsItWas) {
     db.exec(QStringLiteral("DROP TABLE journal_details"));
     const QString dropped = db.snapshot();
     EXPECT_EQ(save(path), QStringLiteral("データベースファイルの作成に失敗しました: "
-                                         "no such table: journal_details"));
+                                         "no such table: app.journal_details"));
     EXPECT_EQ(db.snapshot(), dropped);
     QFile existing(path);
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));

@@ -75,7 +75,7 @@ TEST_F(AppBookFilesTest, SaveAsFailureIsShownWithoutAnOwner) {
     EXPECT_EQ(dialogs.shown[1].owner, nullptr);
     EXPECT_EQ(dialogs.take().last(),
               QStringLiteral("error|エクスポートエラー|データベースファイルの作成に失敗しました: "
-                             "no such table: journal_entries"));
+                             "no such table: app.journal_entries"));
     EXPECT_FALSE(QFile::exists(file("a.accbook")));
 }
 
