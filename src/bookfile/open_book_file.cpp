@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace bookfile {
@@ -189,6 +188,8 @@ class RowReader {
     std::int64_t row_ = 0;
 };
 
+// Only an ordinary rowid table with ordinary columns is read: a view, a virtual table or a
+// generated column would run code from the file. A missing table is left to the engine's message.
 void check_table(SQLite::Database& source, const char* table) {
     SQLite::Statement kind(source,
                            "SELECT type, sql FROM sqlite_schema "
@@ -201,6 +202,13 @@ void check_table(SQLite::Database& source, const char* table) {
                                 .simplified()
                                 .startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive);
     if (kind.getColumn(0).getString() != "table" || is_virtual) {
+        throw BadSource{QStringLiteral("%1 が通常の表ではありません").arg(QLatin1String(table))};
+    }
+    // A table without rowid cannot be looked up by id once its primary key index is set aside,
+    // which would make the copy quadratic.
+    SQLite::Statement rowid(source, "SELECT wr FROM pragma_table_list(?) WHERE schema = 'main'");
+    rowid.bind(1, table);
+    if (rowid.executeStep() && rowid.getColumn(0).getInt() != 0) {
         throw BadSource{QStringLiteral("%1 が通常の表ではありません").arg(QLatin1String(table))};
     }
     SQLite::Statement columns(source, "SELECT name FROM pragma_table_xinfo(?) WHERE hidden <> 0");

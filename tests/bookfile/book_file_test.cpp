@@ -362,6 +362,11 @@ TEST_F(BookFileTest, UnusableFilesFailWithoutChangingTheApplicationDatabase) {
              "i + 1 FROM n) SELECT i AS id, 1 AS entry_id, 1 AS account_id, 'debit' AS type, "
              "i AS amount FROM n;",
          IMPORT_FAILED + "journal_details が通常の表ではありません"},
+        {"a table without rowid",
+         small_book() + "DROP TABLE journal_entries;"
+                        "CREATE TABLE journal_entries (id INTEGER PRIMARY KEY, book_id INTEGER, "
+                        "entry_date TEXT, description TEXT, created_at TEXT) WITHOUT ROWID;",
+         IMPORT_FAILED + "journal_entries が通常の表ではありません"},
         {"generated column",
          small_book() +
              "DROP TABLE journal_details;"
