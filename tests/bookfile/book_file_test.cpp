@@ -258,6 +258,8 @@ TEST_F(BookFileTest, TheSameNameIsReplacedOnlyWhenConfirmed) {
     ASSERT_TRUE(*replaced);
     EXPECT_GT(raw((*replaced)->id), raw(book));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM books")), 1);
+    // Ids deleted in the same transaction are not handed out again.
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT MIN(id) FROM accounts")), 11);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM journal_entries")), 0);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM journal_details")), 0);
     EXPECT_EQ(book_contents(db.path(), (*replaced)->id),
