@@ -1,0 +1,185 @@
+#include "app/ui/app.h"
+
+#include "storage/database.h"
+#include "storage/schema.h"
+#include "support/core_fixture.h"
+#include "support/ui_scripted_dialogs.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+using testing_support::TempDatabase;
+
+QStringList selector_items(const App& app) {
+    QStringList items;
+    for (int i = 0; i < app.book_selector->count(); ++i)
+        items << app.book_selector->itemText(i);
+    return items;
+}
+
+void make_file(const QString& path, const std::string& sql) {
+    SQLite::Database db(storage::utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(storage::book_tables_sql(storage::AccountKeyOnLines::plain));
+    db.exec(sql);
+}
+
+class AppBookFilesTest : public ::testing::Test {
+  protected:
+    TempDatabase db;
+    BookId first = db.create_book(QStringLiteral("帳簿A"));
+    ScriptedDialogs dialogs;
+    QTemporaryDir files;
+    std::unique_ptr<App> app;
+
+    void SetUp() override {
+        app = std::make_unique<App>(ViewContext{db.path(), &dialogs});
+        dialogs.take();
+    }
+    QString file(const char* name) const { return files.filePath(QString::fromUtf8(name)); }
+};
+
+const QString SAME_NAME_QUESTION = QStringLiteral(
+    "question-warning|上書き確認|アプリ内に同じ名前の帳簿「帳簿A」が既に存在します。"
+    "ファイルの内容で上書きしますか？この操作は元に戻せません。");
+
+TEST_F(AppBookFilesTest, SaveAsAsksForABookFileAndReportsWithoutAnOwner) {
+    const QString path = file("a.accbook");
+    dialogs.file_answers.push_back(path);
+    app->_on_save_as();
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("save"));
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("名前を付けて保存"));
+    EXPECT_EQ(dialogs.last_default_extension, QStringLiteral(".accbook"));
+    ASSERT_EQ(dialogs.last_file_types.size(), 2);
+    EXPECT_EQ(dialogs.last_file_types[0].name, QStringLiteral("会計帳簿ファイル"));
+    EXPECT_EQ(dialogs.last_file_types[0].pattern, QStringLiteral("*.accbook"));
+    EXPECT_EQ(dialogs.last_file_types[1].name, QStringLiteral("すべてのファイル"));
+    EXPECT_EQ(dialogs.last_file_types[1].pattern, QStringLiteral("*.*"));
+    EXPECT_EQ(dialogs.shown[1].owner, nullptr);
+    EXPECT_EQ(dialogs.take().last(),
+              QStringLiteral("information|成功|帳簿「帳簿A」が正常に保存されました。"));
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(AppBookFilesTest, SaveAsFailureIsShownWithoutAnOwner) {
+    db.exec(QStringLiteral("DROP TABLE journal_entries"));
+    dialogs.file_answers.push_back(file("a.accbook"));
+    app->_on_save_as();
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].owner, nullptr);
+    EXPECT_EQ(dialogs.take().last(),
+              QStringLiteral("error|エクスポートエラー|データベースファイルの作成に失敗しました: "
+                             "no such table: app.journal_entries"));
+    EXPECT_FALSE(QFile::exists(file("a.accbook")));
+}
+
+TEST_F(AppBookFilesTest, CancelledDialogsOnlyWriteALine) {
+    dialogs.file_answers.push_back(std::nullopt);
+    app->_on_save_as();
+    dialogs.file_answers.push_back(std::nullopt);
+    app->_on_open();
+    EXPECT_EQ(dialogs.diagnostics,
+              (QStringList{QStringLiteral("保存がキャンセルされました。"),
+                           QStringLiteral("ファイル選択がキャンセルされました。")}));
+    EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("開く"));
+    EXPECT_EQ(dialogs.last_file_types.size(), 2);
+}
+
+TEST_F(AppBookFilesTest, OpeningANewBookMakesItCurrentAndListsItLast) {
+    const QString path = file("b.accbook");
+    make_file(path, "INSERT INTO books VALUES (1, '帳簿B');");
+    dialogs.file_answers.push_back(path);
+    app->_on_open();
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].owner, app.get());
+    EXPECT_EQ(dialogs.take().last(),
+              QStringLiteral("information|成功|帳簿「帳簿B」を正常にインポートしました。"));
+    EXPECT_EQ(selector_items(*app), (QStringList{"帳簿A", "帳簿B"}));
+    EXPECT_EQ(app->book_selector->currentText(), QStringLiteral("帳簿B"));
+    EXPECT_EQ(app->current_book_name, QStringLiteral("帳簿B"));
+    ASSERT_TRUE(app->current_book_id);
+    EXPECT_GT(raw(*app->current_book_id), raw(first));
+    // Two books now: the create button obeys the limit.
+    EXPECT_FALSE(app->new_book_button->isEnabled());
+}
+
+TEST_F(AppBookFilesTest, OpeningTheCurrentBooksNameAsksFirst) {
+    const QString path = file("a.accbook");
+    make_file(path, "INSERT INTO books VALUES (1, '帳簿A');");
+    const QString before = db.snapshot();
+
+    dialogs.file_answers.push_back(path);
+    dialogs.yes_no_answers.push_back(false);
+    app->_on_open();
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].owner, app.get());
+    EXPECT_EQ(dialogs.take().last(), SAME_NAME_QUESTION);
+    EXPECT_EQ(db.snapshot(), before);
+    EXPECT_EQ(app->current_book_id, first);
+
+    dialogs.file_answers.push_back(path);
+    dialogs.yes_no_answers.push_back(true);
+    app->_on_open();
+    EXPECT_EQ(dialogs.take(),
+              (QStringList{
+                  QStringLiteral("open|開く|"), SAME_NAME_QUESTION,
+                  QStringLiteral("information|成功|帳簿「帳簿A」を正常にインポートしました。")}));
+    ASSERT_TRUE(app->current_book_id);
+    EXPECT_GT(raw(*app->current_book_id), raw(first));
+    EXPECT_EQ(selector_items(*app), QStringList{"帳簿A"});
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM accounts")), 0);
+    EXPECT_TRUE(app->new_book_button->isEnabled());
+}
+
+TEST_F(AppBookFilesTest, OpeningWithTwoBooksAddsAThirdAndKeepsCreationDisabled) {
+    db.create_book(QStringLiteral("帳簿B"));
+    const QString path = file("c.accbook");
+    make_file(path, "INSERT INTO books VALUES (1, '帳簿C');");
+    app->update_book_creation_widgets();
+    dialogs.file_answers.push_back(path);
+    app->_on_open();
+    EXPECT_EQ(selector_items(*app), (QStringList{"帳簿A", "帳簿B", "帳簿C"}));
+    EXPECT_EQ(app->current_book_name, QStringLiteral("帳簿C"));
+    EXPECT_FALSE(app->new_book_button->isEnabled());
+}
+
+TEST_F(AppBookFilesTest, FailuresAreOwnedByTheMainWindowAndChangeNothing) {
+    const QString no_book = file("none.accbook");
+    make_file(no_book, "");
+    const QString garbage = file("garbage.accbook");
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2048, 'x'));
+    }
+    const QString before = db.snapshot();
+    const struct {
+        QString path;
+        QString expected;
+    } cases[] = {
+        {no_book,
+         QStringLiteral(
+             "error|インポートエラー|インポート対象のファイルに帳簿データが見つかりません。")},
+        {garbage, QStringLiteral("error|インポートエラー|データのインポートに失敗しました: "
+                                 "file is not a database")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        dialogs.file_answers.push_back(c.path);
+        app->_on_open();
+        ASSERT_EQ(dialogs.shown.size(), 2u);
+        EXPECT_EQ(dialogs.shown[1].owner, app.get());
+        EXPECT_EQ(dialogs.take().last(), c.expected);
+        EXPECT_EQ(db.snapshot(), before);
+        EXPECT_EQ(app->current_book_id, first);
+        EXPECT_EQ(selector_items(*app), QStringList{"帳簿A"});
+    }
+}
+
+}  // namespace
