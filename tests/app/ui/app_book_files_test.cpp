@@ -1,4 +1,5 @@
 #include "app/ui/app.h"
+#include "app/ui/book_selector.h"
 
 #include "storage/database.h"
 #include "storage/schema.h"
