@@ -1,0 +1,164 @@
+#include "bookfile/book_file.h"
+#include "support/core_fault_sweep.h"
+#include "support/core_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using testing_support::TempDatabase;
+
+namespace {
+
+class BookFileFaults : public ::testing::Test {
+  protected:
+    TempDatabase source;
+    BookId book = source.create_book(QStringLiteral("取引先帳簿"));
+    QTemporaryDir files;
+    QString book_file = files.filePath(QStringLiteral("book.accbook"));
+
+    void SetUp() override {
+        for (int i = 0; i < 30; ++i) {
+            source.post(book, QStringLiteral("2024-04-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
+                        QStringLiteral("売上 %1").arg(i),
+                        {{"debit", 101, 1000 + i}, {"credit", 401, 1000 + i}});
+        }
+        ASSERT_TRUE(
+            bookfile::save_book(source.path(), book, QStringLiteral("取引先帳簿"), book_file).ok());
+    }
+};
+
+TEST_F(BookFileFaults, OpeningABookFileIsAllOrNothingUnderEveryFault) {
+    TempDatabase app;
+    app.create_book(QStringLiteral("取引先帳簿"));  // replaced after the question
+    app.create_book(QStringLiteral("別の帳簿"));
+    const QString file = book_file;
+    const auto sweep = fault_vfs::sweep(
+        app.path(),
+        [file](const QString& path) -> bookkeeping::Status {
+            auto opened = bookfile::open_book_file(path, file, [](const QString&) { return true; });
+            if (!opened) return opened.failure();
+            return bookkeeping::Done{};
+        },
+        QStringLiteral("データのインポートに失敗しました: "));
+    EXPECT_GT(sweep.faults_injected, 10);
+}
+
+TEST_F(BookFileFaults, SavingABookFileLeavesTheTargetAsItWasUnderEveryFault) {
+    const QString target = files.filePath(QStringLiteral("target.accbook"));
+    QFile::copy(book_file, target);
+    const auto bytes_of = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const BookId id = book;
+    int failures = 0;
+    const auto sweep = fault_vfs::sweep(
+        source.path(),
+        [&, id](const QString& path) -> bookkeeping::Status {
+            const QByteArray before = bytes_of(target);
+            const auto saved = bookfile::save_book(path, id, QStringLiteral("取引先帳簿"), target);
+            if (saved.ok()) return saved;
+            ++failures;
+            EXPECT_EQ(bytes_of(target), before) << "a failed save changed the chosen file";
+            EXPECT_EQ(QDir(files.path()).entryList(QDir::Files).size(), 2)
+                << "a temporary file was left behind";
+            return saved;
+        },
+        QStringLiteral("データベースファイルの作成に失敗しました: "));
+    EXPECT_GT(sweep.faults_injected, 10);
+    EXPECT_GT(failures, 0);
+}
+
+}  // namespace
+
+#include "storage/database.h"
+
+#include <random>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+
+namespace {
+
+bookkeeping::Status open_replacing(const QString& app_db, const QString& file) {
+    auto opened = bookfile::open_book_file(app_db, file, [](const QString&) { return true; });
+    if (!opened) return opened.failure();
+    return bookkeeping::Done{};
+}
+
+TEST_F(BookFileFaults, AKilledImportLeavesTheOldBookOrTheNewOneNeverAMix) {
+    TempDatabase app;
+    app.create_book(QStringLiteral("取引先帳簿"));
+    const QString file = book_file;
+    const int kills = fault_vfs::crash_sweep(
+        app.path(), [file](const QString& path) { return open_replacing(path, file); });
+    EXPECT_GT(kills, 3);
+}
+
+TEST(LongImportCrashes, KilledAtRandomMomentsTheDatabaseIsBeforeOrAfter) {
+    TempDatabase source;
+    const BookId book = source.create_book(QStringLiteral("大きな帳簿"));
+    {
+        SQLite::Database db = storage::open_database(source.path());
+        SQLite::Transaction transaction(db);
+        SQLite::Statement entry(db,
+                                "INSERT INTO journal_entries (book_id, entry_date, description) "
+                                "VALUES (?, '2024-05-01', '仕訳')");
+        SQLite::Statement line(
+            db,
+            "INSERT INTO journal_details (entry_id, account_id, type, amount) "
+            "SELECT ?, id, CASE code WHEN 101 THEN 'debit' ELSE 'credit' END, 500 "
+            "FROM accounts WHERE book_id = ? AND code IN (101, 401)");
+        for (int i = 0; i < 40000; ++i) {
+            entry.bind(1, raw(book));
+            entry.exec();
+            entry.reset();
+            line.bind(1, db.getLastInsertRowid());
+            line.bind(2, raw(book));
+            line.exec();
+            line.reset();
+        }
+        transaction.commit();
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("large.accbook"));
+    ASSERT_TRUE(bookfile::save_book(source.path(), book, QStringLiteral("大きな帳簿"), file).ok());
+
+    TempDatabase app;
+    app.create_book(QStringLiteral("大きな帳簿"));
+    const QString before = fault_vfs::content(app.path());
+    QString after;
+    {
+        QTemporaryDir clean_dir;
+        const QString clean = clean_dir.filePath(QStringLiteral("clean.db"));
+        QFile::copy(app.path(), clean);
+        ASSERT_TRUE(open_replacing(clean, file).ok());
+        after = fault_vfs::content(clean);
+    }
+    std::mt19937 random(7);
+    int killed = 0;
+    for (int round = 0; round < 12; ++round) {
+        const int delay_us = static_cast<int>(random() % 1500000);
+        SCOPED_TRACE("killed after " + std::to_string(delay_us) + " us");
+        QTemporaryDir work;
+        const QString path = work.filePath(QStringLiteral("accounting.db"));
+        QFile::copy(app.path(), path);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) _exit(open_replacing(path, file).ok() ? 0 : 3);
+        usleep(static_cast<useconds_t>(delay_us));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (WIFSIGNALED(status)) ++killed;
+        const QString now = fault_vfs::content(path);
+        EXPECT_TRUE(now == before || now == after) << "the database is in between";
+    }
+    EXPECT_GT(killed, 0);
+}
+
+}  // namespace
