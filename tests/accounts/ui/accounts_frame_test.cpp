@@ -31,6 +31,16 @@ void type_text(QWidget* widget, const QString& text) {
     QCoreApplication::sendEvent(widget, &event);
 }
 
+// How much of a widget is painted in exactly this colour.
+double share_of(QWidget* widget, const QColor& color) {
+    const QImage image = widget->grab().toImage();
+    int matching = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            matching += image.pixelColor(x, y) == color ? 1 : 0;
+    return double(matching) / (image.width() * image.height());
+}
+
 void process_deletions() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -103,6 +113,8 @@ TEST_F(AccountsFrameTest, ANewBookShowsItsTenAccountsWithTintedOddRows) {
               Qt::AlignLeft | Qt::AlignVCenter);
     EXPECT_TRUE(frame->accounts_table->horizontalHeader()->isVisible());
 
+    // Cell widgets are laid out and polished by the event loop.
+    QCoreApplication::processEvents();
     for (int r : {0, 9}) {
         SCOPED_TRACE(r);
         QPushButton* edit = row_button(r, "edit_button");
@@ -112,8 +124,8 @@ TEST_F(AccountsFrameTest, ANewBookShowsItsTenAccountsWithTintedOddRows) {
         EXPECT_EQ(remove->text(), QStringLiteral("削除"));
         EXPECT_EQ(edit->size(), QSize(40, 24));
         EXPECT_EQ(remove->size(), QSize(40, 24));
-        EXPECT_TRUE(remove->styleSheet().contains(QStringLiteral("background-color: red")));
-        EXPECT_TRUE(remove->styleSheet().contains(QStringLiteral("background-color: darkred")));
+        EXPECT_GT(share_of(remove, Qt::red), 0.5);
+        EXPECT_EQ(share_of(edit, Qt::red), 0.0);
     }
 }
 
