@@ -44,12 +44,14 @@ QPushButton* make_action_button(QWidget* parent, const QString& text, const QStr
 
 // One sheet on the table for every row's buttons: a sheet per button is parsed per button and
 // made building the view two and a half times slower. The theme's padding is meant for wide
-// buttons; two characters need the whole 40 pixels.
+// buttons; two characters need the whole 40 pixels. The delete button states its whole look, since
+// this sheet outranks the application's.
 const QString ACTION_BUTTON_SHEET = QStringLiteral(
     "QPushButton#edit_button, QPushButton#delete_button { padding: 0px; min-height: 0px; }"
     "QPushButton#delete_button { background-color: red; color: white; border: none;"
     " border-radius: 6px; }"
-    "QPushButton#delete_button:hover { background-color: darkred; }");
+    "QPushButton#delete_button:hover { background-color: darkred; }"
+    "QPushButton#delete_button:focus { border: 2px solid #14375e; }");
 
 }  // namespace
 
