@@ -4,57 +4,70 @@
 #include "bookkeeping/csv.h"
 #include "storage/database.h"
 
+#include <QByteArray>
 #include <QHash>
+
+#include <charconv>
+#include <iterator>
 
 namespace journal {
 
-using bookkeeping::CsvField;
+namespace {
 
-bookkeeping::Result<std::vector<CsvLine>> read_journal_lines(const QString& db_path, BookId book) {
+// The column's text as stored, without the detour through std::string that a million-line
+// export would pay twice per field.
+QString column_text(const SQLite::Column& column) {
+    return QString::fromUtf8(static_cast<const char*>(column.getBlob()), column.getBytes());
+}
+
+std::optional<QString> optional_column_text(const SQLite::Column& column) {
+    if (column.isNull()) return std::nullopt;
+    return column_text(column);
+}
+
+JournalLines::Side side_of(const SQLite::Column& column) {
+    const QByteArrayView type(static_cast<const char*>(column.getBlob()), column.getBytes());
+    if (type == "debit") return JournalLines::Side::debit;
+    if (type == "credit") return JournalLines::Side::credit;
+    return JournalLines::Side::other;
+}
+
+}  // namespace
+
+bookkeeping::Result<JournalLines> read_journal_lines(const QString& db_path, BookId book) {
     try {
         SQLite::Database db = storage::open_database(db_path);
         // One pass over the entries in table order and one sort: reading through the date index
         // fetches rows in a random order only to sort them again.
         SQLite::Statement query(
             db,
-            "SELECT e.id, e.entry_date, e.description, a.code, a.name, d.type, d.amount "
+            "SELECT e.id, e.entry_date, e.description, a.id, a.code, a.name, d.type, d.amount "
             "FROM journal_entries e NOT INDEXED "
             "JOIN journal_details d ON d.entry_id = e.id "
             "JOIN accounts a ON a.id = d.account_id "
             "WHERE e.book_id = ? "
             "ORDER BY e.entry_date ASC, e.id ASC, d.type DESC, d.id ASC");
         query.bind(1, raw(book));
-        std::vector<CsvLine> lines;
-        // Texts repeated on many lines share one copy.
-        QHash<std::int64_t, QString> names;
-        std::int64_t previous_entry = 0;
-        QString date;
-        std::optional<QString> description;
+        JournalLines result;
+        QHash<std::int64_t, std::uint32_t> account_position;
         while (query.executeStep()) {
-            CsvLine line;
-            line.entry_id = query.getColumn(0).getInt64();
-            if (lines.empty() || line.entry_id != previous_entry) {
-                date = storage::text_or_empty(query.getColumn(1));
-                description = storage::optional_text(query.getColumn(2));
-                previous_entry = line.entry_id;
+            const std::int64_t entry_id = query.getColumn(0).getInt64();
+            if (result.entries.empty() || result.entries.back().id != entry_id) {
+                result.entries.push_back({entry_id, column_text(query.getColumn(1)),
+                                          optional_column_text(query.getColumn(2))});
             }
-            line.entry_date = date;
-            line.description = description;
-            line.code = query.getColumn(3).getInt64();
-            auto name = names.find(line.code);
-            if (name == names.end())
-                name = names.insert(line.code, storage::text_or_empty(query.getColumn(4)));
-            line.name = *name;
-            const std::string type = query.getColumn(5).getString();
-            const std::int64_t amount = query.getColumn(6).getInt64();
-            if (type == "debit") {
-                line.debit = amount;
-            } else if (type == "credit") {
-                line.credit = amount;
+            const std::int64_t account_id = query.getColumn(3).getInt64();
+            auto account = account_position.find(account_id);
+            if (account == account_position.end()) {
+                account = account_position.insert(
+                    account_id, static_cast<std::uint32_t>(result.accounts.size()));
+                result.accounts.push_back(
+                    {query.getColumn(4).getInt64(), storage::text_or_empty(query.getColumn(5))});
             }
-            lines.push_back(std::move(line));
+            result.lines.push_back({static_cast<std::uint32_t>(result.entries.size() - 1), *account,
+                                    query.getColumn(7).getInt64(), side_of(query.getColumn(6))});
         }
-        return lines;
+        return result;
     } catch (const std::exception& e) {
         return bookkeeping::error(
             QStringLiteral("データベースエラー"),
@@ -63,20 +76,40 @@ bookkeeping::Result<std::vector<CsvLine>> read_journal_lines(const QString& db_p
 }
 
 bookkeeping::Status export_journal_csv(const QString& db_path, BookId book, const QString& path) {
-    auto lines = read_journal_lines(db_path, book);
-    if (!lines) return lines.failure();
+    auto read = read_journal_lines(db_path, book);
+    if (!read) return read.failure();
+    const JournalLines& journal = *read;
     return bookkeeping::write_csv_file(path, [&](bookkeeping::CsvWriter& csv) {
         csv.record({QStringLiteral("仕訳ID"), QStringLiteral("日付"), QStringLiteral("摘要"),
                     QStringLiteral("勘定コード"), QStringLiteral("勘定科目名"),
                     QStringLiteral("借方金額"), QStringLiteral("貸方金額")});
-        const auto number = [](const std::optional<std::int64_t>& value) -> CsvField {
-            if (!value) return QString();
-            return bookkeeping::format_plain(*value);
-        };
-        for (const CsvLine& line : *lines) {
-            csv.record({bookkeeping::format_plain(line.entry_id), line.entry_date, line.description,
-                        bookkeeping::format_plain(line.code), line.name, number(line.debit),
-                        number(line.credit)});
+        // The fields an entry or an account repeats on each of its lines are encoded once.
+        std::vector<QByteArray> accounts;
+        accounts.reserve(journal.accounts.size());
+        for (const auto& account : journal.accounts) {
+            accounts.push_back(bookkeeping::format_plain(account.code).toUtf8() + ',' +
+                               bookkeeping::csv_quote(account.name));
+        }
+        std::uint32_t current = UINT32_MAX;
+        QByteArray entry;
+        for (const auto& line : journal.lines) {
+            if (line.entry != current) {
+                current = line.entry;
+                const auto& e = journal.entries[current];
+                entry.resize(0);
+                entry += QByteArray::number(e.id);
+                entry += ',';
+                entry += bookkeeping::csv_quote(e.entry_date);
+                entry += ',';
+                if (e.description) entry += bookkeeping::csv_quote(*e.description);
+            }
+            char digits[24];
+            const auto end = std::to_chars(std::begin(digits), std::end(digits), line.amount).ptr;
+            const QByteArrayView amount(digits, end - digits);
+            const bool debit = line.side == JournalLines::Side::debit;
+            const bool credit = line.side == JournalLines::Side::credit;
+            csv.encoded_record({entry, accounts[line.account], debit ? amount : QByteArrayView(),
+                                credit ? amount : QByteArrayView()});
         }
     });
 }

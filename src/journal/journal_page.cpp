@@ -50,7 +50,7 @@ bookkeeping::Result<JournalPage> load_journal_page(const QString& db_path, BookI
         SQLite::Statement entries(db,
                                   "SELECT e.id, e.entry_date, e.description FROM journal_entries e "
                                   "WHERE e.book_id = ? AND EXISTS (SELECT 1 FROM journal_details d "
-                                  "JOIN accounts a ON a.id = d.account_id WHERE d.entry_id = e.id) "
+                                  "WHERE d.entry_id = e.id) "
                                   "ORDER BY e.entry_date DESC, e.id DESC LIMIT ? OFFSET ?");
         entries.bind(1, raw(book));
         entries.bind(2, items_per_page);
