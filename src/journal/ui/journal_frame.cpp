@@ -50,7 +50,9 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
 
     auto* list_panel = new QFrame(this);
     list_panel->setObjectName(QStringLiteral("list_panel"));
-    theme::style_panel(list_panel);
+    // A lighter ground than the cards, so each card reads as one panel.
+    list_panel->setStyleSheet(
+        QStringLiteral("QFrame#list_panel { background-color: #F5F5F5; border-radius: 6px; }"));
     auto* list_column = new QVBoxLayout(list_panel);
     list_column->setContentsMargins(0, 0, 0, 0);
     list_column->setSpacing(0);
@@ -66,7 +68,8 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
     entry_list->setWidgetResizable(true);
     entry_list->setFrameShape(QFrame::NoFrame);
     entry_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    entry_list->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    entry_list->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget#list_content { background: transparent; }"));
     entry_list->viewport()->setAutoFillBackground(false);
     list_content_ = new QWidget(entry_list);
     list_content_->setObjectName(QStringLiteral("list_content"));
@@ -195,8 +198,7 @@ QWidget* JournalFrame::build_card(QWidget* parent, EntryId id, const QString& da
     auto* card = new QFrame(holder);
     card->setObjectName(QStringLiteral("entry_card"));
     card->setProperty("entry_id", QVariant::fromValue<qlonglong>(raw(id)));
-    card->setStyleSheet(
-        QStringLiteral("QFrame#entry_card { background-color: #EBEBEB; border-radius: 6px; }"));
+    theme::style_panel(card);
     holder_layout->addWidget(card);
 
     auto* grid = new QGridLayout(card);
