@@ -49,6 +49,12 @@ bookkeeping::Result<JournalLines> read_journal_lines(const QString& db_path, Boo
             "ORDER BY e.entry_date ASC, e.id ASC, d.type DESC, d.id ASC");
         query.bind(1, raw(book));
         JournalLines result;
+        // Counting whole tables only walks their pages; the upper bounds spare the vectors their
+        // growth by copying, which costs more than the count at a million lines.
+        result.entries.reserve(static_cast<std::size_t>(
+            db.execAndGet("SELECT COUNT(*) FROM journal_entries").getInt64()));
+        result.lines.reserve(static_cast<std::size_t>(
+            db.execAndGet("SELECT COUNT(*) FROM journal_details").getInt64()));
         QHash<std::int64_t, std::uint32_t> account_position;
         while (query.executeStep()) {
             const std::int64_t entry_id = query.getColumn(0).getInt64();
