@@ -13,6 +13,15 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+namespace {
+
+// Tooltips guess at rich text; user text is always shown as typed.
+QString plain_tooltip(const QString& text) {
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+}
+
+}  // namespace
+
 JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewContext& ctx)
     : QFrame(master), book_id(book_id_), items_per_page(journal::ITEMS_PER_PAGE), ctx_(ctx) {
     setObjectName(QStringLiteral("JournalFrame"));
@@ -219,6 +228,9 @@ QWidget* JournalFrame::build_card(QWidget* parent, EntryId id, const QString& da
     description_label->setTextFormat(Qt::PlainText);
     description_label->setContentsMargins(5, 5, 5, 0);
     theme::set_font_size(description_label, 16, true);
+    // A long text is cut at the card's edge instead of pushing the buttons out of sight.
+    description_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    description_label->setToolTip(plain_tooltip(description));
     grid->addWidget(description_label, 0, 1);
 
     auto* summary_label = new QLabel(summary, card);
@@ -228,6 +240,8 @@ QWidget* JournalFrame::build_card(QWidget* parent, EntryId id, const QString& da
     summary_label->setContentsMargins(5, 0, 5, 5);
     summary_label->setStyleSheet(QStringLiteral("QLabel { color: #999999; }"));
     theme::set_font_size(summary_label, 14);
+    summary_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    summary_label->setToolTip(plain_tooltip(summary));
     grid->addWidget(summary_label, 1, 1);
 
     auto* edit_button = new QPushButton(QStringLiteral("編集"), card);
