@@ -35,8 +35,9 @@ struct JournalPage {
 };
 
 // Counts the book's entries and reads one page of those that have lines. Only the page's entry
-// ids are chosen over the whole book; the lines are read for those entries alone, so a page
-// costs about the same in any size of book. Failure: a "DBエラー: {error}" diagnostic.
+// ids are chosen over the whole book and the lines are read for those entries alone; the exact
+// count the page label needs is the one pass over the book's index range that grows with the
+// book. Failure: a "DBエラー: {error}" diagnostic.
 bookkeeping::Result<JournalPage> load_journal_page(const QString& db_path, BookId book,
                                                    std::int64_t requested_page,
                                                    int items_per_page = ITEMS_PER_PAGE);
