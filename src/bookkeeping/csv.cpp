@@ -52,6 +52,16 @@ void CsvWriter::record(std::initializer_list<CsvField> fields) {
     end_record();
 }
 
+void CsvWriter::encoded_record(std::initializer_list<QByteArrayView> fields) {
+    bool first = true;
+    for (const auto& f : fields) {
+        if (!first) buffer_ += ',';
+        buffer_ += f;
+        first = false;
+    }
+    end_record();
+}
+
 void CsvWriter::record(const std::vector<CsvField>& fields) {
     bool first = true;
     for (const auto& f : fields) {

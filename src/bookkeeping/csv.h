@@ -3,6 +3,7 @@
 #include "bookkeeping/result.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -29,6 +30,9 @@ class CsvWriter {
 
     void record(std::initializer_list<CsvField> fields);
     void record(const std::vector<CsvField>& fields);
+    // A record of fields already passed through csv_quote, for exports that repeat a field on
+    // many records and encode it once.
+    void encoded_record(std::initializer_list<QByteArrayView> fields);
     bool flush();  // false when the device refused a write
     bool failed() const { return failed_; }
 

@@ -1,15 +1,313 @@
 #include "journal/ui/journal_frame.h"
 
+#include "journal/journal_csv.h"
+#include "journal/journal_page.h"
+#include "journal/journal_store.h"
+#include "journal/ui/journal_entry_window.h"
+#include "widgets/dialogs.h"
 #include "widgets/theme.h"
 
+#include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
+namespace {
+
+// Tooltips guess at rich text; user text is always shown as typed.
+QString plain_tooltip(const QString& text) {
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+}
+
+}  // namespace
+
 JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewContext& ctx)
-    : QFrame(master), book_id(book_id_), ctx_(ctx) {
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("仕訳帳"), this);
+    : QFrame(master), book_id(book_id_), items_per_page(journal::ITEMS_PER_PAGE), ctx_(ctx) {
+    setObjectName(QStringLiteral("JournalFrame"));
+    theme::style_transparent(this);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(1, 1);
+
+    auto* top_bar = new QFrame(this);
+    top_bar->setObjectName(QStringLiteral("top_bar"));
+    theme::style_transparent(top_bar);
+    auto* top = new QGridLayout(top_bar);
+    top->setContentsMargins(20, 20, 20, 10);
+    top->setHorizontalSpacing(0);
+    top->setColumnStretch(1, 1);
+    auto* title = new QLabel(QStringLiteral("仕訳帳"), top_bar);
+    title->setObjectName(QStringLiteral("title_label"));
     theme::set_font_size(title, 24);
-    layout->addWidget(title);
-    layout->addStretch(1);
+    top->addWidget(title, 0, 0);
+    new_entry_button = new QPushButton(QStringLiteral("＋ 新規仕訳"), top_bar);
+    new_entry_button->setObjectName(QStringLiteral("new_entry_button"));
+    connect(new_entry_button, &QPushButton::clicked, this,
+            [this] { open_journal_entry_window(std::nullopt); });
+    top->addWidget(new_entry_button, 0, 2);
+    top->addItem(new QSpacerItem(10, 0, QSizePolicy::Fixed), 0, 3);
+    export_button = new QPushButton(QStringLiteral("CSVエクスポート"), top_bar);
+    export_button->setObjectName(QStringLiteral("export_button"));
+    connect(export_button, &QPushButton::clicked, this, [this] { export_to_csv(); });
+    top->addWidget(export_button, 0, 4);
+    new_entry_button->setEnabled(book_id.has_value());
+    export_button->setEnabled(book_id.has_value());
+    grid->addWidget(top_bar, 0, 0);
+
+    auto* list_panel = new QFrame(this);
+    list_panel->setObjectName(QStringLiteral("list_panel"));
+    // A lighter ground than the cards, so each card reads as one panel.
+    list_panel->setStyleSheet(
+        QStringLiteral("QFrame#list_panel { background-color: #F5F5F5; border-radius: 6px; }"));
+    auto* list_column = new QVBoxLayout(list_panel);
+    list_column->setContentsMargins(0, 0, 0, 0);
+    list_column->setSpacing(0);
+    auto* caption = new QLabel(QStringLiteral("仕訳リスト"), list_panel);
+    caption->setObjectName(QStringLiteral("list_caption"));
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setStyleSheet(
+        QStringLiteral("QLabel { background-color: #C4C4C4; border-top-left-radius: 6px;"
+                       " border-top-right-radius: 6px; padding: 4px; }"));
+    list_column->addWidget(caption);
+    entry_list = new QScrollArea(list_panel);
+    entry_list->setObjectName(QStringLiteral("entry_list"));
+    entry_list->setWidgetResizable(true);
+    entry_list->setFrameShape(QFrame::NoFrame);
+    entry_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    entry_list->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget#list_content { background: transparent; }"));
+    entry_list->viewport()->setAutoFillBackground(false);
+    list_content_ = new QWidget(entry_list);
+    list_content_->setObjectName(QStringLiteral("list_content"));
+    list_content_->setAutoFillBackground(false);
+    list_layout_ = new QVBoxLayout(list_content_);
+    list_layout_->setContentsMargins(0, 0, 0, 0);
+    list_layout_->setSpacing(0);
+    list_layout_->addStretch(1);
+    entry_list->setWidget(list_content_);
+    list_column->addWidget(entry_list, 1);
+    auto* list_box = new QVBoxLayout;
+    list_box->setContentsMargins(20, 10, 20, 10);
+    list_box->addWidget(list_panel);
+    grid->addLayout(list_box, 1, 0);
+
+    auto* pager = new QFrame(this);
+    pager->setObjectName(QStringLiteral("pager"));
+    theme::style_transparent(pager);
+    auto* pager_grid = new QGridLayout(pager);
+    pager_grid->setContentsMargins(20, 5, 20, 20);
+    pager_grid->setHorizontalSpacing(20);
+    pager_grid->setColumnStretch(0, 1);
+    pager_grid->setColumnStretch(1, 1);
+    pager_grid->setColumnStretch(2, 1);
+    prev_button = new QPushButton(QStringLiteral("< 前へ"), pager);
+    prev_button->setObjectName(QStringLiteral("prev_button"));
+    prev_button->setFixedWidth(100);
+    connect(prev_button, &QPushButton::clicked, this, [this] { prev_page(); });
+    pager_grid->addWidget(prev_button, 0, 0, Qt::AlignRight);
+    page_label = new QLabel(QStringLiteral("1 / 1 ページ"), pager);
+    page_label->setObjectName(QStringLiteral("page_label"));
+    page_label->setAlignment(Qt::AlignCenter);
+    pager_grid->addWidget(page_label, 0, 1);
+    next_button = new QPushButton(QStringLiteral("次へ >"), pager);
+    next_button->setObjectName(QStringLiteral("next_button"));
+    next_button->setFixedWidth(100);
+    connect(next_button, &QPushButton::clicked, this, [this] { next_page(); });
+    pager_grid->addWidget(next_button, 0, 2, Qt::AlignLeft);
+    grid->addWidget(pager, 2, 0);
+
+    accounts = load_accounts_from_db();
+    entry_window = nullptr;
+    refresh_journal_list();
+}
+
+QStringList JournalFrame::load_accounts_from_db() {
+    if (!book_id) return {};
+    auto labels = journal::load_account_labels(ctx_.db_path, *book_id);
+    if (!labels) {
+        report(*ctx_.dialogs, this, labels.failure());
+        return {};
+    }
+    return *labels;
+}
+
+void JournalFrame::prev_page() {
+    if (current_page > 1) {
+        --current_page;
+        refresh_journal_list();
+    }
+}
+
+void JournalFrame::next_page() {
+    if (current_page < total_pages) {
+        ++current_page;
+        refresh_journal_list();
+    }
+}
+
+void JournalFrame::clear_cards() {
+    while (QLayoutItem* item = list_layout_->takeAt(0)) {
+        if (QWidget* card = item->widget()) {
+            card->hide();
+            card->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QList<QFrame*> JournalFrame::entry_cards() const {
+    QList<QFrame*> cards;
+    for (int i = 0; i < list_layout_->count(); ++i) {
+        if (QWidget* holder = list_layout_->itemAt(i)->widget())
+            cards.append(holder->findChild<QFrame*>(QStringLiteral("entry_card")));
+    }
+    return cards;
+}
+
+void JournalFrame::refresh_journal_list() {
+    clear_cards();
+    if (book_id) {
+        auto page =
+            journal::load_journal_page(ctx_.db_path, *book_id, current_page, items_per_page);
+        if (!page) {
+            report(*ctx_.dialogs, this, page.failure());
+        } else {
+            total_pages = page->total_pages;
+            current_page = page->current_page;
+            for (const auto& row : page->rows) {
+                const QString summary =
+                    journal::side_summary(QStringLiteral("(借) "), row.debit_details) +
+                    QLatin1Char('\n') +
+                    journal::side_summary(QStringLiteral("(貸) "), row.credit_details);
+                list_layout_->addWidget(build_card(list_content_, row.id, row.entry_date,
+                                                   row.description.value_or(QString()), summary));
+            }
+        }
+        list_layout_->addStretch(1);
+    } else {
+        total_pages = 1;
+        current_page = 1;
+        list_layout_->addStretch(1);
+    }
+    page_label->setText(QStringLiteral("%1 / %2 ページ")
+                            .arg(QString::number(current_page), QString::number(total_pages)));
+    prev_button->setEnabled(current_page > 1);
+    next_button->setEnabled(current_page < total_pages);
+}
+
+QWidget* JournalFrame::build_card(QWidget* parent, EntryId id, const QString& date,
+                                  const QString& description, const QString& summary) {
+    auto* holder = new QWidget(parent);
+    holder->setObjectName(QStringLiteral("entry_card_holder"));
+    auto* holder_layout = new QVBoxLayout(holder);
+    holder_layout->setContentsMargins(5, 5, 5, 5);
+    auto* card = new QFrame(holder);
+    card->setObjectName(QStringLiteral("entry_card"));
+    card->setProperty("entry_id", QVariant::fromValue<qlonglong>(raw(id)));
+    theme::style_panel(card);
+    holder_layout->addWidget(card);
+
+    auto* grid = new QGridLayout(card);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->setColumnStretch(1, 1);
+
+    auto* date_label = new QLabel(date, card);
+    date_label->setObjectName(QStringLiteral("date_label"));
+    date_label->setFixedWidth(100 + 10);
+    date_label->setContentsMargins(5, 5, 5, 5);
+    theme::set_font_size(date_label, 16);
+    grid->addWidget(date_label, 0, 0, 2, 1);
+
+    auto* description_label = new QLabel(description, card);
+    description_label->setObjectName(QStringLiteral("description_label"));
+    description_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    description_label->setTextFormat(Qt::PlainText);
+    description_label->setContentsMargins(5, 5, 5, 0);
+    theme::set_font_size(description_label, 16, true);
+    // A long text is cut at the card's edge instead of pushing the buttons out of sight.
+    description_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    description_label->setToolTip(plain_tooltip(description));
+    grid->addWidget(description_label, 0, 1);
+
+    auto* summary_label = new QLabel(summary, card);
+    summary_label->setObjectName(QStringLiteral("summary_label"));
+    summary_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    summary_label->setTextFormat(Qt::PlainText);
+    summary_label->setContentsMargins(5, 0, 5, 5);
+    summary_label->setStyleSheet(QStringLiteral("QLabel { color: #999999; }"));
+    theme::set_font_size(summary_label, 14);
+    summary_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    summary_label->setToolTip(plain_tooltip(summary));
+    grid->addWidget(summary_label, 1, 1);
+
+    auto* edit_button = new QPushButton(QStringLiteral("編集"), card);
+    edit_button->setObjectName(QStringLiteral("edit_button"));
+    edit_button->setFixedWidth(60);
+    connect(edit_button, &QPushButton::clicked, this,
+            [this, id] { open_journal_entry_window(id); });
+    auto* edit_box = new QVBoxLayout;
+    edit_box->setContentsMargins(5, 5, 2, 5);
+    edit_box->addWidget(edit_button);
+    grid->addLayout(edit_box, 0, 2, 2, 1, Qt::AlignRight);
+
+    auto* delete_button = new QPushButton(QStringLiteral("削除"), card);
+    delete_button->setObjectName(QStringLiteral("delete_button"));
+    delete_button->setFixedWidth(60);
+    theme::set_button_colors(delete_button, QStringLiteral("red"), QStringLiteral("darkred"));
+    connect(delete_button, &QPushButton::clicked, this, [this, id] { delete_journal_entry(id); });
+    auto* delete_box = new QVBoxLayout;
+    delete_box->setContentsMargins(2, 5, 5, 5);
+    delete_box->addWidget(delete_button);
+    grid->addLayout(delete_box, 0, 3, 2, 1, Qt::AlignRight);
+    return holder;
+}
+
+void JournalFrame::open_journal_entry_window(std::optional<EntryId> entry_id) {
+    if (!book_id) return;
+    if (entry_window) {
+        entry_window->raise();
+        entry_window->activateWindow();
+        return;
+    }
+    auto* window = new JournalEntryWindow(
+        this, accounts, *book_id, [this] { refresh_journal_list(); }, entry_id, ctx_);
+    window->setWindowModality(Qt::ApplicationModal);
+    entry_window = window;
+    window->show();
+}
+
+void JournalFrame::delete_journal_entry(EntryId entry_id) {
+    if (!ctx_.dialogs->ask_yes_no(this, QStringLiteral("仕訳の削除"),
+                                  QStringLiteral("この仕訳を削除してもよろしいですか？"), false))
+        return;
+    const auto deleted = journal::delete_entry(ctx_.db_path, entry_id);
+    if (!deleted) {
+        report(*ctx_.dialogs, this, deleted.failure());
+        return;
+    }
+    ctx_.dialogs->message(this, MessageKind::information, QStringLiteral("成功"),
+                          QStringLiteral("仕訳が正常に削除されました。"));
+    refresh_journal_list();
+}
+
+void JournalFrame::export_to_csv() {
+    if (!book_id) {
+        ctx_.dialogs->message(this, MessageKind::warning, QStringLiteral("エクスポートエラー"),
+                              QStringLiteral("エクスポートする帳簿が選択されていません。"));
+        return;
+    }
+    const auto path = ctx_.dialogs->save_file(this, QStringLiteral("仕訳帳をCSVエクスポート"),
+                                              csv_file_types(), QStringLiteral(".csv"));
+    if (!path) return;
+    const auto exported = journal::export_journal_csv(ctx_.db_path, *book_id, *path);
+    if (!exported) {
+        report(*ctx_.dialogs, this, exported.failure());
+        return;
+    }
+    ctx_.dialogs->message(this, MessageKind::information, QStringLiteral("成功"),
+                          QStringLiteral("仕訳帳データが正常にエクスポートされました:\n") + *path);
 }

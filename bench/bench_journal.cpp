@@ -1,0 +1,181 @@
+#include "generator.h"
+
+#include "journal/journal_csv.h"
+#include "journal/journal_page.h"
+#include "journal/journal_store.h"
+#include "storage/database.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <map>
+
+// The journal page and the journal CSV beside floors that run the best single SQL for the same
+// rows through SQLite and throw the rows away.
+
+namespace {
+
+QString bench_dir() {
+    return QDir::temp().filePath(QStringLiteral("plovane-bench"));
+}
+
+struct Book {
+    QString path;
+    BookId id{0};
+    std::int64_t last_page = 1;
+};
+
+const Book& book_of_size(std::int64_t entries) {
+    static std::map<std::int64_t, Book> books;
+    auto found = books.find(entries);
+    if (found != books.end()) return found->second;
+    Book book;
+    book.path = bench_support::generated_database(bench_dir(), entries);
+    SQLite::Database db = storage::open_database(book.path);
+    book.id = BookId{db.execAndGet("SELECT id FROM books ORDER BY id LIMIT 1").getInt64()};
+    SQLite::Statement count(db, "SELECT COUNT(*) FROM journal_entries WHERE book_id = ?");
+    count.bind(1, raw(book.id));
+    count.executeStep();
+    book.last_page = journal::total_pages_for(count.getColumn(0).getInt64());
+    return books.emplace(entries, book).first->second;
+}
+
+void BM_JournalPage(benchmark::State& state) {
+    const Book& book = book_of_size(state.range(0));
+    const std::int64_t page = state.range(1) == 0 ? 1 : book.last_page;
+    for (auto _ : state) {
+        auto result = journal::load_journal_page(book.path, book.id, page);
+        if (!result || result->rows.empty()) state.SkipWithError("no page");
+        benchmark::DoNotOptimize(result);
+    }
+}
+// range(1): 0 for page 1, 1 for the last page.
+BENCHMARK(BM_JournalPage)
+    ->Args({2500, 0})
+    ->Args({250000, 0})
+    ->Args({250000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The count and one query that returns the page's 50 rows with both details already joined.
+void BM_JournalPageFloor(benchmark::State& state) {
+    const Book& book = book_of_size(state.range(0));
+    const std::int64_t page = state.range(1) == 0 ? 1 : book.last_page;
+    for (auto _ : state) {
+        SQLite::Database db = storage::open_database(book.path);
+        SQLite::Statement count(db, "SELECT COUNT(*) FROM journal_entries WHERE book_id = ?");
+        count.bind(1, raw(book.id));
+        count.executeStep();
+        benchmark::DoNotOptimize(count.getColumn(0).getInt64());
+        SQLite::Statement query(
+            db,
+            "WITH page AS (SELECT e.id, e.entry_date, e.description FROM journal_entries e "
+            "  WHERE e.book_id = ? AND EXISTS (SELECT 1 FROM journal_details d "
+            "  WHERE d.entry_id = e.id) "
+            "  ORDER BY e.entry_date DESC, e.id DESC LIMIT 50 OFFSET ?) "
+            "SELECT p.id, p.entry_date, p.description, "
+            "  GROUP_CONCAT(CASE WHEN d.type = 'debit' THEN a.name || ' ' || d.amount END, '; '), "
+            "  GROUP_CONCAT(CASE WHEN d.type = 'credit' THEN a.name || ' ' || d.amount END, '; ') "
+            "FROM page p JOIN journal_details d ON d.entry_id = p.id "
+            "JOIN accounts a ON a.id = d.account_id "
+            "GROUP BY p.id ORDER BY p.entry_date DESC, p.id DESC");
+        query.bind(1, raw(book.id));
+        query.bind(2, (page - 1) * 50);
+        int rows = 0;
+        while (query.executeStep()) {
+            for (int c = 0; c < 5; ++c)
+                benchmark::DoNotOptimize(query.getColumn(c).getText());
+            ++rows;
+        }
+        if (rows == 0) state.SkipWithError("no page");
+    }
+}
+BENCHMARK(BM_JournalPageFloor)
+    ->Args({2500, 0})
+    ->Args({250000, 0})
+    ->Args({250000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The entry count alone, which the page label needs: one pass over the book's index range.
+void BM_JournalCount(benchmark::State& state) {
+    const Book& book = book_of_size(state.range(0));
+    for (auto _ : state) {
+        SQLite::Database db = storage::open_database(book.path);
+        SQLite::Statement count(db, "SELECT COUNT(*) FROM journal_entries WHERE book_id = ?");
+        count.bind(1, raw(book.id));
+        count.executeStep();
+        benchmark::DoNotOptimize(count.getColumn(0).getInt64());
+    }
+}
+BENCHMARK(BM_JournalCount)->Arg(2500)->Arg(250000)->Unit(benchmark::kMillisecond);
+
+void BM_JournalCsv(benchmark::State& state) {
+    const Book& book = book_of_size(state.range(0));
+    const QString file = QDir(bench_dir()).filePath(QStringLiteral("journal-bench.csv"));
+    for (auto _ : state) {
+        const auto status = journal::export_journal_csv(book.path, book.id, file);
+        if (!status) state.SkipWithError("export failed");
+    }
+    QFile::remove(file);
+}
+BENCHMARK(BM_JournalCsv)->Arg(2500)->Arg(250000)->Unit(benchmark::kMillisecond);
+
+// The reading half of the export alone.
+void BM_JournalCsvRead(benchmark::State& state) {
+    const Book& book = book_of_size(state.range(0));
+    for (auto _ : state) {
+        auto lines = journal::read_journal_lines(book.path, book.id);
+        if (!lines) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(lines);
+    }
+}
+BENCHMARK(BM_JournalCsvRead)->Arg(250000)->Unit(benchmark::kMillisecond);
+
+// Every record's columns through SQLite, in record order, discarded.
+void BM_JournalCsvFloor(benchmark::State& state) {
+    const Book& book = book_of_size(state.range(0));
+    for (auto _ : state) {
+        SQLite::Database db = storage::open_database(book.path);
+        SQLite::Statement query(
+            db,
+            "SELECT e.id, e.entry_date, e.description, a.code, a.name, d.type, d.amount "
+            "FROM journal_entries e NOT INDEXED "
+            "JOIN journal_details d ON d.entry_id = e.id "
+            "JOIN accounts a ON a.id = d.account_id "
+            "WHERE e.book_id = ? "
+            "ORDER BY e.entry_date ASC, e.id ASC, d.type DESC, d.id ASC");
+        query.bind(1, raw(book.id));
+        while (query.executeStep()) {
+            for (int c = 0; c < 7; ++c)
+                benchmark::DoNotOptimize(query.getColumn(c).getText());
+        }
+    }
+}
+BENCHMARK(BM_JournalCsvFloor)->Arg(2500)->Arg(250000)->Unit(benchmark::kMillisecond);
+
+// Saving a new entry of 50 debit and 50 credit lines into a copy of the large book.
+void BM_SaveHundredLineEntry(benchmark::State& state) {
+    const Book& book = book_of_size(250000);
+    const QString copy = QDir(bench_dir()).filePath(QStringLiteral("journal-save-bench.db"));
+    QFile::remove(copy);
+    if (!QFile::copy(book.path, copy)) {
+        state.SkipWithError("cannot copy the book");
+        return;
+    }
+    journal::EntryDraft draft;
+    draft.date_text = QStringLiteral("2024-12-31");
+    draft.description = QStringLiteral("百行の仕訳");
+    for (int i = 0; i < 50; ++i) {
+        draft.debit_lines.push_back({QStringLiteral("101 - 現金"), QString::number(i + 1)});
+        draft.credit_lines.push_back({QStringLiteral("401"), QString::number(i + 1)});
+    }
+    for (auto _ : state) {
+        const auto saved = journal::save_entry(copy, book.id, std::nullopt, draft);
+        if (!saved) state.SkipWithError(saved.failure().text.toStdString().c_str());
+    }
+    QFile::remove(copy);
+}
+BENCHMARK(BM_SaveHundredLineEntry)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,32 @@
+#include "journal/balance_status.h"
+
+#include "bookkeeping/amounts.h"
+#include "bookkeeping/whole_number.h"
+
+namespace journal {
+
+namespace {
+
+bookkeeping::WideSum typed_total(const QStringList& amounts) {
+    bookkeeping::WideSum total;
+    for (const QString& text : amounts) {
+        const auto number = bookkeeping::parse_whole_number(text);
+        if (number.ok()) total.add(number.value);
+    }
+    return total;
+}
+
+}  // namespace
+
+BalanceStatus balance_status(const QStringList& debit_amounts, const QStringList& credit_amounts) {
+    const bookkeeping::WideSum debit = typed_total(debit_amounts);
+    const bookkeeping::WideSum credit = typed_total(credit_amounts);
+    if (debit == credit)
+        return {QStringLiteral("貸借一致: ") + debit.grouped(), QStringLiteral("green")};
+    bookkeeping::WideSum difference = debit;
+    difference.subtract(credit);
+    return {QStringLiteral("貸借不一致 - 差額: ") + difference.signed_grouped(),
+            QStringLiteral("red")};
+}
+
+}  // namespace journal

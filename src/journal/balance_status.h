@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace journal {
+
+struct BalanceStatus {
+    QString text;
+    QString color;  // "green" or "red"
+
+    friend bool operator==(const BalanceStatus&, const BalanceStatus&) = default;
+};
+
+// The editor's status line for the amounts as typed. A text that is empty or no whole number
+// counts as 0; the totals are computed wider than 64 bits, so any typed amounts give a status.
+BalanceStatus balance_status(const QStringList& debit_amounts, const QStringList& credit_amounts);
+
+}  // namespace journal

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "bookkeeping/ids.h"
+#include "bookkeeping/result.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace journal {
+
+inline constexpr int ITEMS_PER_PAGE = 50;
+
+// Pages needed for count entries: at least 1.
+std::int64_t total_pages_for(std::int64_t entry_count, int items_per_page = ITEMS_PER_PAGE);
+
+// One listed entry. The details are "{account name} {amount}" texts of a side's lines by
+// ascending line id joined with "; ", absent when the side has no line.
+struct PageRow {
+    EntryId id;
+    QString entry_date;
+    std::optional<QString> description;
+    std::optional<QString> debit_details;
+    std::optional<QString> credit_details;
+    friend bool operator==(const PageRow&, const PageRow&) = default;
+};
+
+struct JournalPage {
+    std::int64_t entry_count = 0;
+    std::int64_t total_pages = 1;
+    std::int64_t current_page = 1;  // the requested page, moved back onto the last page
+    std::vector<PageRow> rows;      // newest first, then higher id first
+};
+
+// Counts the book's entries and reads one page of those that have lines. Only the page's entry
+// ids are chosen over the whole book and the lines are read for those entries alone; the exact
+// count the page label needs is the one pass over the book's index range that grows with the
+// book. Failure: a "DBエラー: {error}" diagnostic.
+bookkeeping::Result<JournalPage> load_journal_page(const QString& db_path, BookId book,
+                                                   std::int64_t requested_page,
+                                                   int items_per_page = ITEMS_PER_PAGE);
+
+// A card's summary line: prefix ("(借) " or "(貸) ") and the details' parts with their amounts
+// grouped, joined with " / "; empty when the details are absent.
+QString side_summary(const QString& prefix, const std::optional<QString>& details);
+
+}  // namespace journal

@@ -1,0 +1,164 @@
+#include "journal/journal_store.h"
+
+#include "bookkeeping/account_label.h"
+#include "bookkeeping/categories.h"
+#include "storage/database.h"
+
+namespace journal {
+
+using bookkeeping::diagnostic;
+using bookkeeping::Done;
+using bookkeeping::error;
+using storage::engine_message;
+using storage::open_database;
+using storage::utf8;
+
+Result<QStringList> load_account_labels(const QString& db_path, BookId book) {
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Statement query(
+            db, "SELECT code, name FROM accounts WHERE book_id = ? ORDER BY code ASC, id ASC");
+        query.bind(1, raw(book));
+        QStringList labels;
+        while (query.executeStep()) {
+            labels.append(bookkeeping::account_label(query.getColumn(0).getInt64(),
+                                                     storage::text_or_empty(query.getColumn(1))));
+        }
+        return labels;
+    } catch (const std::exception& e) {
+        return diagnostic(QStringLiteral("DBエラー: ") + engine_message(e));
+    }
+}
+
+Result<StoredEntry> load_entry(const QString& db_path, EntryId id) {
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Statement header(
+            db, "SELECT entry_date, description FROM journal_entries WHERE id = ?");
+        header.bind(1, raw(id));
+        if (!header.executeStep()) {
+            return error(QStringLiteral("エラー"),
+                         QStringLiteral("仕訳データの読み込みに失敗しました。"));
+        }
+        StoredEntry entry;
+        entry.entry_date = storage::text_or_empty(header.getColumn(0));
+        entry.description = storage::optional_text(header.getColumn(1));
+
+        SQLite::Statement lines(db,
+                                "SELECT d.type, a.code, a.name, d.amount FROM journal_details d "
+                                "JOIN accounts a ON a.id = d.account_id "
+                                "WHERE d.entry_id = ? ORDER BY d.id ASC");
+        lines.bind(1, raw(id));
+        while (lines.executeStep()) {
+            entry.lines.push_back(
+                {storage::text_or_empty(lines.getColumn(0)), lines.getColumn(1).getInt64(),
+                 storage::text_or_empty(lines.getColumn(2)), lines.getColumn(3).getInt64()});
+        }
+        return entry;
+    } catch (const std::exception& e) {
+        return error(QStringLiteral("データベースエラー"),
+                     QStringLiteral("仕訳データの読み込みに失敗しました: ") + engine_message(e));
+    }
+}
+
+namespace {
+
+void insert_lines(SQLite::Database& db, EntryId entry, const CheckedEntry& checked) {
+    SQLite::Statement insert(
+        db, "INSERT INTO journal_details (entry_id, account_id, type, amount) VALUES (?, ?, ?, ?)");
+    const auto write_side = [&](const std::vector<CheckedLine>& lines, const QString& type) {
+        const std::string type_text = utf8(type);
+        for (const CheckedLine& line : lines) {
+            insert.bind(1, raw(entry));
+            insert.bind(2, raw(line.account));
+            insert.bind(3, type_text);
+            insert.bind(4, line.amount);
+            insert.exec();
+            insert.reset();
+        }
+    };
+    write_side(checked.debit_lines, bookkeeping::DEBIT);
+    write_side(checked.credit_lines, bookkeeping::CREDIT);
+}
+
+}  // namespace
+
+Result<EntryId> save_entry(const QString& db_path, BookId book, std::optional<EntryId> entry_id,
+                           const EntryDraft& draft) {
+    if (auto header = check_header(draft); !header) return header.failure();
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Transaction transaction(db);
+
+        SQLite::Statement find(db, "SELECT id FROM accounts WHERE book_id = ? AND code = ?");
+        const AccountLookup find_account = [&](std::int64_t code) -> std::optional<AccountId> {
+            find.reset();
+            find.bind(1, raw(book));
+            find.bind(2, code);
+            if (!find.executeStep()) return std::nullopt;
+            return AccountId{find.getColumn(0).getInt64()};
+        };
+        auto checked = check_lines(draft, find_account);
+        if (!checked) return checked.failure();
+
+        EntryId id{0};
+        if (entry_id) {
+            // The entry may have been deleted since the editor opened; writing lines for it would
+            // leave lines without an entry.
+            SQLite::Statement exists(db,
+                                     "SELECT 1 FROM journal_entries WHERE id = ? AND book_id = ?");
+            exists.bind(1, raw(*entry_id));
+            exists.bind(2, raw(book));
+            if (!exists.executeStep()) {
+                return error(QStringLiteral("エラー"),
+                             QStringLiteral("編集中の仕訳が見つかりません。"
+                                            "削除された可能性があります。"));
+            }
+            id = *entry_id;
+            SQLite::Statement update(
+                db, "UPDATE journal_entries SET entry_date = ?, description = ? WHERE id = ?");
+            update.bind(1, utf8(draft.date_text));
+            update.bind(2, utf8(draft.description));
+            update.bind(3, raw(id));
+            update.exec();
+            SQLite::Statement remove(db, "DELETE FROM journal_details WHERE entry_id = ?");
+            remove.bind(1, raw(id));
+            remove.exec();
+        } else {
+            SQLite::Statement insert(
+                db,
+                "INSERT INTO journal_entries (book_id, entry_date, description) VALUES (?, ?, ?)");
+            insert.bind(1, raw(book));
+            insert.bind(2, utf8(draft.date_text));
+            insert.bind(3, utf8(draft.description));
+            insert.exec();
+            id = EntryId{db.getLastInsertRowid()};
+        }
+        insert_lines(db, id, *checked);
+        transaction.commit();
+        return id;
+    } catch (const std::exception& e) {
+        return error(QStringLiteral("データベースエラー"),
+                     QStringLiteral("保存に失敗しました: ") + engine_message(e));
+    }
+}
+
+Status delete_entry(const QString& db_path, EntryId id) {
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Transaction transaction(db);
+        SQLite::Statement lines(db, "DELETE FROM journal_details WHERE entry_id = ?");
+        lines.bind(1, raw(id));
+        lines.exec();
+        SQLite::Statement entry(db, "DELETE FROM journal_entries WHERE id = ?");
+        entry.bind(1, raw(id));
+        entry.exec();
+        transaction.commit();
+        return Done{};
+    } catch (const std::exception& e) {
+        return error(QStringLiteral("データベースエラー"),
+                     QStringLiteral("削除に失敗しました: ") + engine_message(e));
+    }
+}
+
+}  // namespace journal

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "bookkeeping/ids.h"
+#include "widgets/view_context.h"
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class DatePicker;
+class JournalEntryRow;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+// The window in which an entry is written or edited. A separate top-level window owned by its
+// master; the caller makes it modal. Closing it destroys it.
+class JournalEntryWindow : public QWidget {
+    Q_OBJECT
+  public:
+    JournalEntryWindow(QWidget* master, const QStringList& account_list, BookId book_id,
+                       std::function<void()> on_save_callback, std::optional<EntryId> entry_id,
+                       const ViewContext& ctx);
+
+    void _add_debit_row(const QString& account_str = QString(), const QString& amount = QString());
+    void _add_credit_row(const QString& account_str = QString(), const QString& amount = QString());
+    void _remove_debit_row(JournalEntryRow* row);
+    void _remove_credit_row(JournalEntryRow* row);
+    void _update_balance_status();
+    void _load_entry_data();
+    void save_entry();
+
+    std::optional<EntryId> entry_id;
+    BookId book_id;
+    QStringList account_list;
+    std::function<void()> on_save_callback;
+    QList<JournalEntryRow*> debit_rows;
+    QList<JournalEntryRow*> credit_rows;
+
+    DatePicker* date_entry = nullptr;
+    QLineEdit* description_entry = nullptr;
+    QLabel* balance_label = nullptr;
+    QPushButton* add_debit_button = nullptr;
+    QPushButton* add_credit_button = nullptr;
+    QPushButton* save_button = nullptr;
+
+  private:
+    QWidget* build_side(QWidget* parent, const QString& heading, QVBoxLayout** rows_layout,
+                        QPushButton** add_button, const QString& side_name);
+    JournalEntryRow* add_row(QList<JournalEntryRow*>& rows, QVBoxLayout* layout,
+                             const QString& account_str, const QString& amount, bool debit);
+    void remove_row(QList<JournalEntryRow*>& rows, JournalEntryRow* row);
+    void update_tab_order();
+
+    ViewContext ctx_;
+    QVBoxLayout* debit_layout_ = nullptr;
+    QVBoxLayout* credit_layout_ = nullptr;
+};
