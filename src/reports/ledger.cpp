@@ -25,7 +25,8 @@ Failure input_error(const QString& text) {
 }
 
 Failure no_account() {
-    return bookkeeping::error(QStringLiteral("エラー"), QStringLiteral("勘定情報の取得に失敗しました。"));
+    return bookkeeping::error(QStringLiteral("エラー"),
+                              QStringLiteral("勘定情報の取得に失敗しました。"));
 }
 
 Failure overflow() {
@@ -46,7 +47,8 @@ std::optional<QString> period_end(const QString& text, const std::optional<QDate
 std::string_view bytes_of(const SQLite::Column& column) {
     // getBlob keeps embedded zero characters that getText would cut off.
     const auto* data = static_cast<const char*>(column.getBlob());
-    return data ? std::string_view(data, static_cast<size_t>(column.getBytes())) : std::string_view();
+    return data ? std::string_view(data, static_cast<size_t>(column.getBytes()))
+                : std::string_view();
 }
 
 // Lines of the account are found through the account_id index and each line's entry by its
@@ -78,8 +80,8 @@ class AccountNames {
         query_.reset();
         query_.bind(1, id);
         // A line whose account row is gone names no account.
-        const QString name = query_.executeStep() ? storage::text_or_empty(query_.getColumn(0))
-                                                  : QString();
+        const QString name =
+            query_.executeStep() ? storage::text_or_empty(query_.getColumn(0)) : QString();
         names_.insert(id, name);
         return name;
     }
@@ -125,12 +127,12 @@ Result<Ledger> get_ledger_data(const QString& db_path, const LedgerRequest& requ
     const auto start =
         period_end(request.start_text, request.start_date, bookkeeping::EARLIEST_DATE_TEXT);
     if (!start)
-        return input_error(
-            QStringLiteral("開始日が正しい日付ではありません。YYYY-MM-DD の形式で入力してください。"));
+        return input_error(QStringLiteral(
+            "開始日が正しい日付ではありません。YYYY-MM-DD の形式で入力してください。"));
     const auto end = period_end(request.end_text, request.end_date, bookkeeping::LATEST_DATE_TEXT);
     if (!end)
-        return input_error(
-            QStringLiteral("終了日が正しい日付ではありません。YYYY-MM-DD の形式で入力してください。"));
+        return input_error(QStringLiteral(
+            "終了日が正しい日付ではありません。YYYY-MM-DD の形式で入力してください。"));
     ledger.start_date = *start;
     ledger.end_date = *end;
 
@@ -194,8 +196,10 @@ Result<Ledger> get_ledger_data(const QString& db_path, const LedgerRequest& requ
 
             const SQLite::Column counter = lines.getColumn(4);
             std::int64_t counter_key = 0;  // 0: none, -1: compound, else the account's id
-            if (counter.isInteger()) counter_key = counter.getInt64();
-            else if (!counter.isNull()) counter_key = -1;
+            if (counter.isInteger())
+                counter_key = counter.getInt64();
+            else if (!counter.isNull())
+                counter_key = -1;
             const SQLite::Column description = lines.getColumn(1);
             key.assign(reinterpret_cast<const char*>(&counter_key), sizeof counter_key);
             if (!description.isNull()) {
@@ -223,9 +227,9 @@ Result<Ledger> get_ledger_data(const QString& db_path, const LedgerRequest& requ
         }
         return ledger;
     } catch (const std::exception& e) {
-        return bookkeeping::error(QStringLiteral("データベースエラー"),
-                                  QStringLiteral("元帳データの取得に失敗しました: ") +
-                                      storage::engine_message(e));
+        return bookkeeping::error(
+            QStringLiteral("データベースエラー"),
+            QStringLiteral("元帳データの取得に失敗しました: ") + storage::engine_message(e));
     }
 }
 

@@ -46,7 +46,8 @@ bookkeeping::Result<TrialBalance> generate_trial_balance(const QString& db_path,
     if (!end_date || !end_date->isValid())
         return bookkeeping::warning(
             QStringLiteral("入力エラー"),
-            QStringLiteral("終了日が正しい日付ではありません。YYYY-MM-DD の形式で入力してください。"));
+            QStringLiteral(
+                "終了日が正しい日付ではありません。YYYY-MM-DD の形式で入力してください。"));
 
     TrialBalance report;
     report.end_date = bookkeeping::to_date_text(*end_date);
@@ -75,15 +76,18 @@ bookkeeping::Result<TrialBalance> generate_trial_balance(const QString& db_path,
         sum_query.bind(2, storage::utf8(report.end_date));
         while (sum_query.executeStep()) {
             const std::string type = sum_query.getColumn(1).getString();
-            const SplitSum sum{sum_query.getColumn(2).getInt64(), sum_query.getColumn(3).getInt64()};
+            const SplitSum sum{sum_query.getColumn(2).getInt64(),
+                               sum_query.getColumn(3).getInt64()};
             auto& account_sums = sums[sum_query.getColumn(0).getInt64()];
-            if (type == "debit") account_sums.debit.add(sum);
-            else if (type == "credit") account_sums.credit.add(sum);
+            if (type == "debit")
+                account_sums.debit.add(sum);
+            else if (type == "credit")
+                account_sums.credit.add(sum);
         }
     } catch (const std::exception& e) {
-        return bookkeeping::error(QStringLiteral("データベースエラー"),
-                                  QStringLiteral("試算表の作成に失敗しました: ") +
-                                      storage::engine_message(e));
+        return bookkeeping::error(
+            QStringLiteral("データベースエラー"),
+            QStringLiteral("試算表の作成に失敗しました: ") + storage::engine_message(e));
     }
 
     const QStringList& categories = bookkeeping::categories();
@@ -101,8 +105,7 @@ bookkeeping::Result<TrialBalance> generate_trial_balance(const QString& db_path,
         if (!balance) return overflow();
         if (*balance == 0) continue;
         auto& group = groups[static_cast<size_t>(*order - 1)];
-        TrialBalanceRow row{account.name, debit_normal ? *balance : 0,
-                            debit_normal ? 0 : *balance};
+        TrialBalanceRow row{account.name, debit_normal ? *balance : 0, debit_normal ? 0 : *balance};
         const auto total_debit = bookkeeping::checked_add(group.total_debit, row.debit);
         const auto total_credit = bookkeeping::checked_add(group.total_credit, row.credit);
         if (!total_debit || !total_credit) return overflow();

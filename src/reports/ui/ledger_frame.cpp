@@ -69,8 +69,8 @@ LedgerFrame::LedgerFrame(QWidget* master, OptionalBookId book_id_, const ViewCon
     input_row->addWidget(make_label(QStringLiteral("期間:"), settings));
     input_row->addSpacing(10);
     const QDate today = QDate::currentDate();
-    start_date_picker = make_picker(settings, QStringLiteral("start_date_picker"),
-                                    QDate(today.year(), 1, 1));
+    start_date_picker =
+        make_picker(settings, QStringLiteral("start_date_picker"), QDate(today.year(), 1, 1));
     input_row->addWidget(start_date_picker);
     input_row->addSpacing(10);
     input_row->addWidget(make_label(QStringLiteral("〜"), settings));
@@ -170,6 +170,7 @@ void LedgerFrame::export_to_csv() {
         report(*ctx_.dialogs, this, written.failure());
         return;
     }
-    ctx_.dialogs->message(this, MessageKind::information, QStringLiteral("成功"),
-                          QStringLiteral("総勘定元帳データが正常にエクスポートされました:\n") + *path);
+    ctx_.dialogs->message(
+        this, MessageKind::information, QStringLiteral("成功"),
+        QStringLiteral("総勘定元帳データが正常にエクスポートされました:\n") + *path);
 }

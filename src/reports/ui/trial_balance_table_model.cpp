@@ -53,7 +53,8 @@ QString TrialBalanceTableModel::text(const Row& row, int column) const {
     switch (row.kind) {
         case RowKind::heading:
             if (column != 0) return QString();
-            return QStringLiteral("【%1の部】").arg(report_->groups[static_cast<size_t>(row.group)].category);
+            return QStringLiteral("【%1の部】")
+                .arg(report_->groups[static_cast<size_t>(row.group)].category);
         case RowKind::account: {
             const auto& line = report_->groups[static_cast<size_t>(row.group)]
                                    .rows[static_cast<size_t>(row.index)];
