@@ -10,9 +10,8 @@
 
 #include <QHash>
 
-#include <string>
+#include <limits>
 #include <string_view>
-#include <unordered_map>
 
 namespace reports {
 
@@ -44,6 +43,15 @@ std::optional<QString> period_end(const QString& text, const std::optional<QDate
     return bookkeeping::to_date_text(*date);
 }
 
+Failure too_long() {
+    return bookkeeping::error(QStringLiteral("エラー"),
+                              QStringLiteral("元帳が大きすぎるため、作成できません。"));
+}
+
+std::string_view text_at(const QByteArray& texts, TextRef ref) {
+    return std::string_view(texts.constData() + ref.offset, ref.size);
+}
+
 std::string_view bytes_of(const SQLite::Column& column) {
     // getBlob keeps embedded zero characters that getText would cut off.
     const auto* data = static_cast<const char*>(column.getBlob());
@@ -68,30 +76,58 @@ constexpr const char* LINES_SQL =
     " WHERE d.account_id = ? AND e.entry_date BETWEEN ? AND ?"
     " ORDER BY e.entry_date, e.id, d.id";
 
-// Names of counter-accounts, read once each.
-class AccountNames {
+// Counter-accounts as indexes into the ledger's names, each name read once.
+class CounterNames {
   public:
-    explicit AccountNames(SQLite::Database& db)
-        : query_(db, "SELECT name FROM accounts WHERE id = ?") {}
+    CounterNames(SQLite::Database& db, std::vector<QString>& names)
+        : query_(db, "SELECT name FROM accounts WHERE id = ?"), names_(names) {}
 
-    QString name(std::int64_t id) {
-        const auto found = names_.constFind(id);
-        if (found != names_.constEnd()) return *found;
+    std::int32_t compound() {
+        if (compound_ < 0) compound_ = add(QStringLiteral("複合仕訳"));
+        return compound_;
+    }
+
+    std::int32_t account(std::int64_t id) {
+        const auto found = indexes_.constFind(id);
+        if (found != indexes_.constEnd()) return *found;
         query_.reset();
         query_.bind(1, id);
         // A line whose account row is gone names no account.
-        const QString name =
-            query_.executeStep() ? storage::text_or_empty(query_.getColumn(0)) : QString();
-        names_.insert(id, name);
-        return name;
+        const std::int32_t index =
+            query_.executeStep() ? add(storage::text_or_empty(query_.getColumn(0))) : -1;
+        indexes_.insert(id, index);
+        return index;
     }
 
   private:
+    std::int32_t add(const QString& name) {
+        if (name.isEmpty()) return -1;
+        names_.push_back(name);
+        return static_cast<std::int32_t>(names_.size() - 1);
+    }
+
     SQLite::Statement query_;
-    QHash<std::int64_t, QString> names_;
+    std::vector<QString>& names_;
+    QHash<std::int64_t, std::int32_t> indexes_;
+    std::int32_t compound_ = -1;
 };
 
 }  // namespace
+
+QString Ledger::entry_date(const LedgerTransaction& t) const {
+    return QString::fromUtf8(texts.constData() + t.entry_date.offset,
+                             static_cast<qsizetype>(t.entry_date.size));
+}
+
+QString Ledger::full_desc(const LedgerTransaction& t) const {
+    const QString description = t.has_description
+                                    ? QString::fromUtf8(texts.constData() + t.description.offset,
+                                                        static_cast<qsizetype>(t.description.size))
+                                    : QString();
+    const QString counter =
+        t.counter >= 0 ? counter_names[static_cast<size_t>(t.counter)] : QString();
+    return full_description(description, counter);
+}
 
 QString full_description(const QString& description, const QString& counter_account) {
     if (counter_account.isEmpty()) return description;
@@ -179,52 +215,55 @@ Result<Ledger> get_ledger_data(const QString& db_path, const LedgerRequest& requ
         lines.bind(2, storage::utf8(ledger.start_date));
         lines.bind(3, storage::utf8(ledger.end_date));
 
-        AccountNames names(db);
-        const QString compound = QStringLiteral("複合仕訳");
-        // full_desc by (counter-account, description bytes): repeated descriptions share one text.
-        std::unordered_map<std::string, QString> descriptions;
-        std::string key;
-        std::string last_date_bytes;
-        QString last_date;
+        CounterNames counters(db, ledger.counter_names);
+        TextRef last_date;
         std::int64_t balance = ledger.opening_balance;
+        const auto store = [&ledger](std::string_view bytes) -> std::optional<TextRef> {
+            const auto offset = static_cast<std::uint64_t>(ledger.texts.size());
+            if (offset + bytes.size() > std::numeric_limits<std::uint32_t>::max())
+                return std::nullopt;
+            ledger.texts.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+            return TextRef{static_cast<std::uint32_t>(offset),
+                           static_cast<std::uint32_t>(bytes.size())};
+        };
         while (lines.executeStep()) {
+            LedgerTransaction t;
+            // Lines come in date order: one stored date serves every line of that day.
             const std::string_view date = bytes_of(lines.getColumn(0));
-            if (date != last_date_bytes || last_date.isNull()) {
-                last_date_bytes.assign(date);
-                last_date = QString::fromUtf8(date.data(), static_cast<qsizetype>(date.size()));
+            if (ledger.transactions.empty() || date != text_at(ledger.texts, last_date)) {
+                const auto stored = store(date);
+                if (!stored) return too_long();
+                last_date = *stored;
+            }
+            t.entry_date = last_date;
+
+            const SQLite::Column description = lines.getColumn(1);
+            if (!description.isNull()) {
+                const auto stored = store(bytes_of(description));
+                if (!stored) return too_long();
+                t.description = *stored;
+                t.has_description = true;
             }
 
             const SQLite::Column counter = lines.getColumn(4);
-            std::int64_t counter_key = 0;  // 0: none, -1: compound, else the account's id
             if (counter.isInteger())
-                counter_key = counter.getInt64();
+                t.counter = counters.account(counter.getInt64());
             else if (!counter.isNull())
-                counter_key = -1;
-            const SQLite::Column description = lines.getColumn(1);
-            key.assign(reinterpret_cast<const char*>(&counter_key), sizeof counter_key);
-            if (!description.isNull()) {
-                key += 'd';
-                key.append(bytes_of(description));
-            }
-            auto found = descriptions.find(key);
-            if (found == descriptions.end()) {
-                const QString counter_name = counter_key == 0    ? QString()
-                                             : counter_key == -1 ? compound
-                                                                 : names.name(counter_key);
-                const QString text = storage::text_or_empty(description);
-                found = descriptions.emplace(key, full_description(text, counter_name)).first;
-            }
+                t.counter = counters.compound();
 
             const std::string_view type = bytes_of(lines.getColumn(2));
-            const std::int64_t amount = lines.getColumn(3).getInt64();
-            const bool is_debit = type == "debit";
+            t.amount = lines.getColumn(3).getInt64();
+            t.is_debit = type == "debit";
             const bool normal_side = type == (debit_normal ? "debit" : "credit");
-            const auto next = normal_side ? bookkeeping::checked_add(balance, amount)
-                                          : bookkeeping::checked_sub(balance, amount);
+            const auto next = normal_side ? bookkeeping::checked_add(balance, t.amount)
+                                          : bookkeeping::checked_sub(balance, t.amount);
             if (!next) return overflow();
             balance = *next;
-            ledger.transactions.push_back({last_date, found->second, amount, balance, is_debit});
+            t.balance = balance;
+            ledger.transactions.push_back(t);
         }
+        ledger.transactions.shrink_to_fit();
+        ledger.texts.squeeze();
         return ledger;
     } catch (const std::exception& e) {
         return bookkeeping::error(
@@ -246,7 +285,7 @@ Status export_ledger_csv(const QString& path, const Ledger& ledger) {
                     format_plain(ledger.opening_balance)});
         for (const auto& t : ledger.transactions) {
             const QString amount = format_plain(t.amount);
-            csv.record({t.entry_date, t.full_desc,
+            csv.record({ledger.entry_date(t), ledger.full_desc(t),
                         t.is_debit ? bookkeeping::CsvField(amount) : std::nullopt,
                         t.is_debit ? std::nullopt : bookkeeping::CsvField(amount),
                         format_plain(t.balance)});

@@ -3,6 +3,7 @@
 #include "bookkeeping/ids.h"
 #include "bookkeeping/result.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -26,17 +27,23 @@ struct LedgerRequest {
     OptionalBookId book_id;
 };
 
-// One line of the account within the period. Lines of one date, and lines with the same
-// description and counter-account, share their text, so a long ledger costs a few tens of bytes
-// a line.
+// Where a text of the ledger lies in its UTF-8 store.
+struct TextRef {
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+};
+
+// One line of the account within the period. Its texts live in the ledger's store, so a ledger
+// of a hundred thousand lines costs a few tens of bytes a line besides the descriptions' own
+// bytes, and reading it allocates nothing per line.
 struct LedgerTransaction {
-    QString entry_date;
-    QString full_desc;
     std::int64_t amount = 0;
     std::int64_t balance = 0;  // running balance after this line
-    bool is_debit = false;     // the line's type is "debit"
-
-    friend bool operator==(const LedgerTransaction&, const LedgerTransaction&) = default;
+    TextRef entry_date;
+    TextRef description;
+    std::int32_t counter = -1;  // index into counter_names; -1 when no account is on the other side
+    bool is_debit = false;      // the line's type is "debit"
+    bool has_description = false;
 };
 
 struct Ledger {
@@ -46,6 +53,12 @@ struct Ledger {
     std::int64_t opening_balance = 0;
     bool is_debit_balance_account = false;
     std::vector<LedgerTransaction> transactions;
+    std::vector<QString> counter_names;  // counter-accounts' names, and "複合仕訳"
+    QByteArray texts;                    // dates and descriptions, UTF-8
+
+    QString entry_date(const LedgerTransaction& t) const;
+    // "{description} ({other_account_display})", leaving out whichever part is missing.
+    QString full_desc(const LedgerTransaction& t) const;
 };
 
 // The book's account labels in code order. Failure: a "DBエラー: {error}" diagnostic.

@@ -36,7 +36,7 @@ QStringList lines_of(const Ledger& ledger) {
     QStringList out;
     for (const auto& t : ledger.transactions) {
         out << QStringLiteral("%1|%2|%3|%4|%5")
-                   .arg(t.entry_date, t.full_desc,
+                   .arg(ledger.entry_date(t), ledger.full_desc(t),
                         t.is_debit ? QStringLiteral("debit") : QStringLiteral("credit"))
                    .arg(t.amount)
                    .arg(t.balance);
@@ -126,7 +126,7 @@ TEST_F(LedgerTest, PeriodEdgesAndClearedPickers) {
         EXPECT_EQ(ledger->opening_balance, c.opening);
         QStringList dates;
         for (const auto& t : ledger->transactions)
-            dates << t.entry_date;
+            dates << ledger->entry_date(t);
         EXPECT_EQ(dates, c.dates);
     }
 }
@@ -172,7 +172,7 @@ TEST_F(LedgerTest, CounterAccountNamesTheOtherSide) {
         ASSERT_TRUE(ledger.ok());
         QStringList descriptions;
         for (const auto& t : ledger->transactions)
-            descriptions << t.full_desc;
+            descriptions << ledger->full_desc(t);
         EXPECT_EQ(descriptions, c.descriptions);
     }
 }

@@ -43,10 +43,10 @@ QString LedgerTableModel::text(int row, int column) const {
     const auto& line = ledger_->transactions[static_cast<size_t>(row - 1)];
     switch (column) {
         case 0:
-            return line.entry_date;
+            return ledger_->entry_date(line);
         case 1: {
             // Rows have one fixed height; a line break would cut the text in half.
-            QString shown = line.full_desc;
+            QString shown = ledger_->full_desc(line);
             shown.replace(QLatin1String("\r\n"), QLatin1String(" "));
             shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
             shown.replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -73,7 +73,7 @@ QVariant LedgerTableModel::data(const QModelIndex& index, int role) const {
             return text(row, column);
         case Qt::ToolTipRole:
             if (column == 1 && row > 0)
-                return ledger_->transactions[static_cast<size_t>(row - 1)].full_desc;
+                return ledger_->full_desc(ledger_->transactions[static_cast<size_t>(row - 1)]);
             return {};
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::AlignVCenter |
