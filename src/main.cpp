@@ -5,7 +5,10 @@
 #include "widgets/theme.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -36,6 +39,14 @@ int main(int argc, char* argv[]) {
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(storage::APP_NAME));
+    // Qt's own dialogs (file dialogs, the input dialog) speak Japanese like the rest of the
+    // program.
+    QTranslator qt_translator;
+    if (qt_translator.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                           QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qt_translator);
+    }
 
     const storage::AppPaths paths = storage::compute_app_paths();
     if (!storage::ensure_data_dir(paths.APP_DATA_DIR)) {

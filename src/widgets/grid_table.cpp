@@ -15,11 +15,12 @@ class StretchWeights : public QObject {
     StretchWeights(QTableView* view, QList<int> weights)
         : QObject(view), view_(view), weights_(std::move(weights)) {
         view->viewport()->installEventFilter(this);
+        view->installEventFilter(this);
         apply();
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == view_->viewport() && event->type() == QEvent::Resize) apply();
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) apply();
         return QObject::eventFilter(watched, event);
     }
 

@@ -14,7 +14,7 @@ const QString BLUE_HOVER = QStringLiteral("#36719F");
 QString button_sheet(const QString& color, const QString& hover) {
     return QStringLiteral(
                "QPushButton { background-color: %1; color: white; border: none; border-radius: 6px;"
-               " padding: 5px 12px; min-height: 18px; }"
+               " padding: 5px 2px; min-height: 18px; }"
                "QPushButton:hover { background-color: %2; }"
                "QPushButton:focus { border: 2px solid #14375e; }"
                "QPushButton:disabled { background-color: #9fb8cc; color: #e8eef3; }")

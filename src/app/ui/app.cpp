@@ -2,6 +2,7 @@
 
 #include "accounts/ui/accounts_frame.h"
 #include "app/books.h"
+#include "app/ui/book_selector.h"
 #include "app/ui/tooltip.h"
 #include "journal/ui/journal_frame.h"
 #include "reports/ui/ledger_frame.h"
@@ -20,11 +21,13 @@ namespace {
 const QString NO_BOOKS_TEXT = QStringLiteral("帳簿がありません");
 }
 
-App::App(const ViewContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
+App::App(const ViewContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("App"));
     setWindowTitle(QStringLiteral("Plovane"));
     resize(1024, 650);
-    auto* grid = new QGridLayout(this);
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* grid = new QGridLayout(central);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     grid->setColumnStretch(1, 1);
@@ -33,7 +36,7 @@ App::App(const ViewContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
     load_initial_book();
     build_navigation();
 
-    main_area = new QFrame(this);
+    main_area = new QFrame(central);
     main_area->setObjectName(QStringLiteral("main_area"));
     main_area_layout_ = new QGridLayout(main_area);
     main_area_layout_->setContentsMargins(0, 0, 0, 0);
@@ -51,12 +54,12 @@ App::App(const ViewContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
 }
 
 void App::build_navigation() {
-    auto* navigation = new QFrame(this);
+    auto* navigation = new QFrame(centralWidget());
     navigation->setObjectName(QStringLiteral("navigation"));
     navigation->setFixedWidth(200);
     navigation->setStyleSheet(
         QStringLiteral("QFrame#navigation { background-color: #DBDBDB; border-radius: 0px; }"));
-    static_cast<QGridLayout*>(layout())->addWidget(navigation, 0, 0);
+    static_cast<QGridLayout*>(centralWidget()->layout())->addWidget(navigation, 0, 0);
 
     auto* column = new QVBoxLayout(navigation);
     column->setContentsMargins(20, 20, 20, 20);
@@ -69,15 +72,11 @@ void App::build_navigation() {
     column->addWidget(menu);
     column->addSpacing(30);
 
-    book_selector = new QComboBox(navigation);
+    book_selector = new BookSelector(navigation);
     book_selector->setObjectName(QStringLiteral("book_selector"));
-    book_selector->setEditable(true);
-    // Typed text is never a pick: nothing is inserted on Enter and nothing completes into a name.
-    book_selector->setInsertPolicy(QComboBox::NoInsert);
-    book_selector->setCompleter(nullptr);
     reload_book_selector(current_book_name.isEmpty() ? NO_BOOKS_TEXT : current_book_name);
-    connect(book_selector, &QComboBox::activated, this,
-            [this](int index) { switch_book(book_selector->itemText(index)); });
+    connect(book_selector, &BookSelector::picked, this,
+            [this](const QString& name) { switch_book(name); });
     column->addWidget(book_selector);
     column->addSpacing(30);
 

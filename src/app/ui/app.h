@@ -3,11 +3,11 @@
 #include "bookkeeping/ids.h"
 #include "widgets/view_context.h"
 
+#include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
-#include <QWidget>
 
-class QComboBox;
+class BookSelector;
 class QFrame;
 class QGridLayout;
 class QLabel;
@@ -20,7 +20,7 @@ class Tooltip;
 
 // The main window: the navigation column, the book selector and book management on the left,
 // and the main area showing one view (or the no-book message) on the right.
-class App : public QWidget {
+class App : public QMainWindow {
     Q_OBJECT
   public:
     explicit App(const ViewContext& ctx, QWidget* parent = nullptr);
@@ -46,7 +46,7 @@ class App : public QWidget {
     QPointer<TrialBalanceFrame> trial_balance_frame;
     QPointer<AccountsFrame> accounts_frame;
 
-    QComboBox* book_selector = nullptr;
+    BookSelector* book_selector = nullptr;
     QPushButton* new_book_button = nullptr;
     QPushButton* delete_book_button = nullptr;
     QLabel* info_label = nullptr;

@@ -1,0 +1,60 @@
+#include "app/ui/app.h"
+#include "bench_support.h"
+#include "generator.h"
+#include "storage/database.h"
+#include "widgets/dialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+class SilentDialogs : public Dialogs {
+public:
+    void message(QWidget*, MessageKind, const QString&, const QString&) override {}
+    bool ask_yes_no(QWidget*, const QString&, const QString&, bool) override { return false; }
+    std::optional<QString> open_file(QWidget*, const QString&, const QList<FileType>&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> save_file(QWidget*, const QString&, const QList<FileType>&,
+                                     const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> get_text(QWidget*, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    void diagnostic(const QString&) override {}
+};
+
+// From constructing the main window to its first painted frame with the journal shown.
+void start_and_paint(benchmark::State& state, const QString& db_path) {
+    SilentDialogs dialogs;
+    for (auto _ : state) {
+        App app(ViewContext{db_path, &dialogs});
+        app.show();
+        const QImage image = app.grab().toImage();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void BM_Startup(benchmark::State& state) {
+    const QString path = bench_support::generated_database(bench_support::cache_dir(), state.range(0));
+    start_and_paint(state, path);
+}
+
+// The floor: the same start on an empty application database.
+void BM_Startup_Floor(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("accounting.db"));
+    storage::initialize_database(path);
+    start_and_paint(state, path);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Startup)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Startup_Floor)->Arg(0)->Unit(benchmark::kMillisecond);

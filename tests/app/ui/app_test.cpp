@@ -1,0 +1,264 @@
+#include "app/ui/app.h"
+
+#include "accounts/ui/accounts_frame.h"
+#include "app/ui/book_selector.h"
+#include "app/ui/tooltip.h"
+#include "journal/ui/journal_frame.h"
+#include "reports/ui/ledger_frame.h"
+#include "storage/database.h"
+#include "support/core_fixture.h"
+#include "support/ui_scripted_dialogs.h"
+
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using testing_support::TempDatabase;
+
+namespace {
+
+class AppTest : public ::testing::Test {
+  protected:
+    TempDatabase db;
+    ScriptedDialogs dialogs;
+
+    std::unique_ptr<App> start() { return std::make_unique<App>(ViewContext{db.path(), &dialogs}); }
+    static QStringList selector_items(const App& app) {
+        QStringList items;
+        for (int i = 0; i < app.book_selector->count(); ++i)
+            items << app.book_selector->itemText(i);
+        return items;
+    }
+    // Picks an entry from the selector's list as the user would.
+    static void pick(App& app, const QString& name) {
+        const int index = app.book_selector->findText(name);
+        ASSERT_GE(index, 0);
+        app.book_selector->showPopup();
+        app.book_selector->setCurrentIndex(index);
+        app.book_selector->hidePopup();
+        Q_EMIT app.book_selector->activated(index);
+    }
+};
+
+TEST_F(AppTest, AnEmptyDatabaseShowsTheNoBookMessage) {
+    auto app = start();
+    EXPECT_EQ(app->windowTitle(), QStringLiteral("Plovane"));
+    EXPECT_EQ(app->size(), QSize(1024, 650));
+    EXPECT_EQ(app->book_selector->currentText(), QStringLiteral("帳簿がありません"));
+    EXPECT_EQ(app->book_selector->count(), 0);
+    EXPECT_EQ(dialogs.diagnostics, QStringList{QStringLiteral("利用可能な帳簿が見つかりません。")});
+    ASSERT_TRUE(app->no_book_frame);
+    EXPECT_EQ(app->no_book_frame->findChild<QLabel*>()->text(),
+              QStringLiteral(
+                  "利用可能な帳簿がありません。\n左下のボタンから新しい帳簿を作成してください。"));
+    EXPECT_FALSE(app->journal_frame);
+    EXPECT_EQ(app->current_frame_name, QStringLiteral("journal"));
+    EXPECT_FALSE(app->current_book_id);
+    EXPECT_TRUE(app->current_book_name.isEmpty());
+    EXPECT_TRUE(app->new_book_button->isEnabled());
+    EXPECT_TRUE(app->info_label->isHidden());
+}
+
+TEST_F(AppTest, TheBookWithTheSmallestIdIsCurrentAtStart) {
+    db.exec(QStringLiteral("INSERT INTO books (id, name) VALUES (5, 'B'), (3, 'A')"));
+    auto app = start();
+    EXPECT_EQ(app->current_book_id, BookId{3});
+    EXPECT_EQ(app->current_book_name, QStringLiteral("A"));
+    EXPECT_EQ(selector_items(*app), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(app->book_selector->currentText(), QStringLiteral("A"));
+    ASSERT_TRUE(app->journal_frame);
+    EXPECT_EQ(app->journal_frame->book_id, BookId{3});
+    EXPECT_FALSE(app->no_book_frame);
+    EXPECT_FALSE(app->new_book_button->isEnabled());
+    EXPECT_FALSE(app->info_label->isHidden());
+}
+
+TEST_F(AppTest, ChoosingAViewRebuildsItAndNoBookViewsStillBuild) {
+    auto app = start();
+    app->select_frame_by_name(QStringLiteral("accounts"));
+    ASSERT_TRUE(app->accounts_frame);
+    EXPECT_FALSE(app->accounts_frame->book_id);
+    EXPECT_FALSE(app->no_book_frame);
+    db.create_book(QStringLiteral("A"));
+    app->load_initial_book();
+    app->select_frame_by_name(QStringLiteral("journal"));
+    QPointer<JournalFrame> first = app->journal_frame;
+    app->select_frame_by_name(QStringLiteral("journal"));
+    EXPECT_FALSE(first);
+    ASSERT_TRUE(app->journal_frame);
+    EXPECT_TRUE(app->journal_frame->isVisibleTo(app.get()));
+    EXPECT_FALSE(app->accounts_frame->isVisibleTo(app.get()));
+}
+
+TEST_F(AppTest, CreatingABookMakesItCurrentAndRebuildsTheChosenView) {
+    auto app = start();
+    app->select_frame_by_name(QStringLiteral("ledger"));
+    dialogs.text_answers = {QStringLiteral("A")};
+    app->create_new_book();
+    EXPECT_EQ(dialogs.take(),
+              (QStringList{QStringLiteral("text|新規帳簿作成|新しい帳簿の名前を入力してください:"),
+                           QStringLiteral("information|成功|新しい帳簿 'A' を作成しました。")}));
+    EXPECT_EQ(dialogs.shown.size(), 0u);
+    EXPECT_EQ(app->current_book_name, QStringLiteral("A"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM accounts")), 10);
+    ASSERT_TRUE(app->ledger_frame);
+    EXPECT_EQ(app->ledger_frame->book_id, app->current_book_id);
+    EXPECT_EQ(selector_items(*app), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(app->book_selector->currentText(), QStringLiteral("A"));
+    EXPECT_TRUE(app->new_book_button->isEnabled());
+
+    dialogs.text_answers = {QStringLiteral("B")};
+    app->create_new_book();
+    EXPECT_EQ(app->current_book_name, QStringLiteral("B"));
+    EXPECT_FALSE(app->new_book_button->isEnabled());
+    EXPECT_FALSE(app->info_label->isHidden());
+}
+
+TEST_F(AppTest, CancelEmptyAndDuplicateNamesCreateNothing) {
+    db.create_book(QStringLiteral("A"));
+    auto app = start();
+    const QString before = db.snapshot();
+    dialogs.text_answers = {std::nullopt, QString(), QStringLiteral("A")};
+    app->create_new_book();
+    app->create_new_book();
+    app->create_new_book();
+    const QStringList shown = dialogs.take();
+    EXPECT_EQ(shown.last(), QStringLiteral("error|エラー|帳簿名 'A' は既に使用されています。"));
+    EXPECT_EQ(shown.size(), 4);
+    EXPECT_EQ(db.snapshot(), before);
+}
+
+TEST_F(AppTest, ADatabaseErrorWhileCreatingRollsBackAndSaysSo) {
+    auto app = start();
+    db.exec(
+        QStringLiteral("CREATE TRIGGER block AFTER INSERT ON accounts WHEN NEW.code = 525 "
+                       "BEGIN SELECT RAISE(ABORT, 'blocked'); END"));
+    const QString before = db.snapshot();
+    dialogs.text_answers = {QStringLiteral("A")};
+    app->create_new_book();
+    EXPECT_EQ(dialogs.take().last(),
+              QStringLiteral("error|データベースエラー|帳簿の作成に失敗しました: blocked"));
+    EXPECT_EQ(db.snapshot(), before);
+    EXPECT_FALSE(app->current_book_id);
+}
+
+TEST_F(AppTest, DeletingTheOnlyBookShowsTheNoBookMessage) {
+    db.create_book(QStringLiteral("A"));
+    auto app = start();
+    dialogs.yes_no_answers = {false, true};
+    app->delete_current_book();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM books")), 1);
+    app->delete_current_book();
+    EXPECT_EQ(
+        dialogs.take(),
+        (QStringList{
+            QStringLiteral(
+                "question-warning|帳簿の削除|本当に帳簿「A」を削除しますか？\n\n"
+                "関連する全ての勘定科目や仕訳データも完全に削除され、この操作は元に戻せません。"),
+            QStringLiteral(
+                "question-warning|帳簿の削除|本当に帳簿「A」を削除しますか？\n\n"
+                "関連する全ての勘定科目や仕訳データも完全に削除され、この操作は元に戻せません。"),
+            QStringLiteral("information|成功|帳簿「A」を削除しました。")}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM accounts")), 0);
+    EXPECT_EQ(app->book_selector->currentText(), QStringLiteral("帳簿がありません"));
+    EXPECT_EQ(app->book_selector->count(), 0);
+    EXPECT_TRUE(app->no_book_frame);
+    EXPECT_TRUE(app->new_book_button->isEnabled());
+    EXPECT_TRUE(app->info_label->isHidden());
+
+    app->delete_current_book();
+    EXPECT_EQ(dialogs.take(),
+              QStringList{QStringLiteral("warning|エラー|削除対象の帳簿がありません。")});
+}
+
+TEST_F(AppTest, DeletingKeepsTheChosenViewForTheNextBook) {
+    db.exec(QStringLiteral("INSERT INTO books (id, name) VALUES (1, 'A'), (2, 'B')"));
+    auto app = start();
+    app->select_frame_by_name(QStringLiteral("ledger"));
+    dialogs.yes_no_answers = {true};
+    app->delete_current_book();
+    EXPECT_EQ(app->current_book_id, BookId{2});
+    EXPECT_EQ(app->book_selector->currentText(), QStringLiteral("B"));
+    ASSERT_TRUE(app->ledger_frame);
+    EXPECT_EQ(app->ledger_frame->book_id, BookId{2});
+    EXPECT_FALSE(app->journal_frame && app->journal_frame->isVisibleTo(app.get()));
+
+    // The chosen view survives the no-book message too.
+    dialogs.yes_no_answers = {true};
+    app->delete_current_book();
+    EXPECT_TRUE(app->no_book_frame);
+    dialogs.text_answers = {QStringLiteral("C")};
+    app->create_new_book();
+    ASSERT_TRUE(app->ledger_frame);
+    EXPECT_EQ(app->ledger_frame->book_id, app->current_book_id);
+    EXPECT_FALSE(app->no_book_frame);
+}
+
+TEST_F(AppTest, PickingBooksSwitchesAndPickingTheCurrentOneRebuildsNothing) {
+    db.exec(QStringLiteral("INSERT INTO books (id, name) VALUES (1, 'A'), (2, 'B')"));
+    auto app = start();
+    QPointer<JournalFrame> shown = app->journal_frame;
+    pick(*app, QStringLiteral("A"));
+    EXPECT_EQ(app->journal_frame, shown);
+    pick(*app, QStringLiteral("B"));
+    EXPECT_EQ(app->current_book_id, BookId{2});
+    EXPECT_EQ(app->current_book_name, QStringLiteral("B"));
+    EXPECT_FALSE(shown);
+    ASSERT_TRUE(app->journal_frame);
+    EXPECT_EQ(app->journal_frame->book_id, BookId{2});
+}
+
+TEST_F(AppTest, TypedTextInTheSelectorIsNeverAPick) {
+    db.exec(QStringLiteral("INSERT INTO books (id, name) VALUES (1, 'A'), (2, 'B')"));
+    auto app = start();
+    app->show();
+    app->book_selector->setFocus();
+    app->book_selector->lineEdit()->selectAll();
+    QTest::keyClicks(app->book_selector->lineEdit(), QStringLiteral("B"));
+    QTest::keyClick(app->book_selector->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(app->current_book_id, BookId{1});
+    EXPECT_EQ(selector_items(*app), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    QTest::keyClicks(app->book_selector->lineEdit(), QStringLiteral("zzz"));
+    QTest::keyClick(app->book_selector->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(app->book_selector->count(), 2);
+}
+
+TEST_F(AppTest, SwitchErrorsGoToStandardOutput) {
+    db.create_book(QStringLiteral("A"));
+    auto app = start();
+    db.exec(QStringLiteral("DROP TABLE journal_details"));
+    db.exec(QStringLiteral("ALTER TABLE books RENAME TO books_gone"));
+    app->switch_book(QStringLiteral("A"));
+    app->update_book_creation_widgets();
+    EXPECT_EQ(dialogs.diagnostics.size(), 2);
+    for (const auto& line : dialogs.diagnostics) {
+        EXPECT_EQ(line, QStringLiteral("DBエラー: no such table: books"));
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(AppTest, TheLimitHintShowsItsWholeTextOnHoverAndGoesOnLeave) {
+    db.exec(QStringLiteral("INSERT INTO books (name) VALUES ('A'), ('B')"));
+    auto app = start();
+    app->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(app->info_label, &enter);
+    ASSERT_TRUE(app->info_tooltip->tooltip_window);
+    auto* label = app->info_tooltip->tooltip_window->findChild<QLabel*>();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QStringLiteral("作成できる帳簿は2つまでです。"));
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    EXPECT_EQ(app->info_tooltip->tooltip_window->pos(),
+              app->info_label->mapToGlobal(QPoint(0, 0)) + QPoint(5, 25));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(app->info_label, &leave);
+    EXPECT_FALSE(app->info_tooltip->tooltip_window);
+}
+
+}  // namespace

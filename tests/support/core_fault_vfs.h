@@ -1,0 +1,30 @@
+#pragma once
+
+#include <atomic>
+
+// A VFS under SQLite that makes the Nth read, write, sync, lock or open fail, for tests. It is
+// registered as the default VFS, so the program's own connections go through it unchanged.
+namespace fault_vfs {
+
+enum class Op { read, write, sync, lock, open };
+
+// Installs the shim as the default VFS (once per process).
+void install();
+
+// Fail the nth operation of this kind from now on (1-based); with persistent, every later one
+// of that kind fails too, as a full disk or a pulled cable would.
+void arm(Op op, int nth, bool persistent);
+void disarm();
+
+// Kill the whole process (SIGKILL) at the nth operation of this kind, as a power cut would.
+void arm_crash(Op op, int nth);
+
+// Whether the armed fault has fired since arm().
+bool fired();
+
+// Files the shim has opened and not yet closed.
+int open_files();
+
+const char* name(Op op);
+
+}  // namespace fault_vfs
