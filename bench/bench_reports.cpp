@@ -1,5 +1,6 @@
 // The reports on the large generated book, each beside the best single SQL for the same rows
 // (the floor), whose results are read and thrown away.
+#include "bench_support.h"
 #include "generator.h"
 
 #include "bookkeeping/date_text.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -22,28 +24,21 @@
 
 namespace {
 
-constexpr std::int64_t ENTRIES = 250000;
-
-const QString& database() {
-    static const QString path = bench_support::generated_database(
-        QDir::temp().filePath(QStringLiteral("plovane-bench")), ENTRIES);
-    return path;
+QString database(const benchmark::State& state) {
+    return bench_support::generated_database(bench_support::cache_dir(), state.range(0));
 }
 
-BookId book_id() {
-    static const BookId id = [] {
-        SQLite::Database db = storage::open_database(database());
-        SQLite::Statement query(db, "SELECT id FROM books ORDER BY id LIMIT 1");
-        if (!query.executeStep()) throw std::runtime_error("no book");
-        return BookId{query.getColumn(0).getInt64()};
-    }();
-    return id;
+BookId book_id(const QString& db_path) {
+    SQLite::Database db = storage::open_database(db_path);
+    SQLite::Statement query(db, "SELECT id FROM books ORDER BY id LIMIT 1");
+    if (!query.executeStep()) throw std::runtime_error("no book");
+    return BookId{query.getColumn(0).getInt64()};
 }
 
-std::int64_t cash_account_id() {
-    SQLite::Database db = storage::open_database(database());
+std::int64_t cash_account_id(const QString& db_path) {
+    SQLite::Database db = storage::open_database(db_path);
     SQLite::Statement query(db, "SELECT id FROM accounts WHERE book_id = ? AND code = 101");
-    query.bind(1, raw(book_id()));
+    query.bind(1, raw(book_id(db_path)));
     if (!query.executeStep()) throw std::runtime_error("no account 101");
     return query.getColumn(0).getInt64();
 }
@@ -87,27 +82,31 @@ double value_bytes(const reports::Ledger& ledger) {
     return bytes;
 }
 
-reports::LedgerRequest whole_period_of_cash() {
+reports::LedgerRequest whole_period_of_cash(const QString& db_path) {
     reports::LedgerRequest request;
     request.account_text = QStringLiteral("101 - 現金");
-    request.book_id = book_id();
+    request.book_id = book_id(db_path);
     return request;
 }
 
+// The trial balance of the whole book.
 void BM_TrialBalance(benchmark::State& state) {
+    const QString path = database(state);
+    const BookId book = book_id(path);
     const QDate end(2099, 12, 31);
     for (auto _ : state) {
-        auto report = reports::generate_trial_balance(database(), book_id(),
-                                                      bookkeeping::to_date_text(end), end);
+        auto report =
+            reports::generate_trial_balance(path, book, bookkeeping::to_date_text(end), end);
         if (!report) throw std::runtime_error(report.failure().text.toStdString());
         benchmark::DoNotOptimize(report->grand_debit);
     }
 }
-BENCHMARK(BM_TrialBalance)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-void BM_TrialBalanceFloor(benchmark::State& state) {
+void BM_TrialBalance_Floor(benchmark::State& state) {
+    const QString path = database(state);
+    const BookId book = book_id(path);
     for (auto _ : state) {
-        SQLite::Database db = storage::open_database(database());
+        SQLite::Database db = storage::open_database(path);
         SQLite::Statement query(
             db,
             "SELECT d.account_id,"
@@ -116,7 +115,7 @@ void BM_TrialBalanceFloor(benchmark::State& state) {
             " FROM journal_details d NOT INDEXED CROSS JOIN journal_entries e ON e.id = d.entry_id"
             " WHERE e.book_id = ? AND e.entry_date <= ?"
             " GROUP BY d.account_id");
-        query.bind(1, raw(book_id()));
+        query.bind(1, raw(book));
         query.bind(2, "2099-12-31");
         std::int64_t sum = 0;
         while (query.executeStep())
@@ -124,25 +123,27 @@ void BM_TrialBalanceFloor(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     }
 }
-BENCHMARK(BM_TrialBalanceFloor)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-void BM_LedgerOfCash(benchmark::State& state) {
+// The ledger of account 101 (a third of all entries) over the whole period.
+void BM_Ledger(benchmark::State& state) {
+    const QString path = database(state);
+    const auto request = whole_period_of_cash(path);
     std::size_t lines = 0;
     for (auto _ : state) {
-        auto ledger = reports::get_ledger_data(database(), whole_period_of_cash());
+        auto ledger = reports::get_ledger_data(path, request);
         if (!ledger) throw std::runtime_error(ledger.failure().text.toStdString());
         lines = ledger->transactions.size();
         benchmark::DoNotOptimize(ledger->transactions.back().balance);
     }
     state.counters["lines"] = static_cast<double>(lines);
 }
-BENCHMARK(BM_LedgerOfCash)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // The same rows with their counter-account names, straight from SQLite.
-void BM_LedgerOfCashFloor(benchmark::State& state) {
-    const std::int64_t account = cash_account_id();
+void ledger_floor(benchmark::State& state) {
+    const QString path = database(state);
+    const std::int64_t account = cash_account_id(path);
     for (auto _ : state) {
-        SQLite::Database db = storage::open_database(database());
+        SQLite::Database db = storage::open_database(path);
         SQLite::Statement query(
             db,
             "SELECT e.entry_date, e.description, d.type, d.amount,"
@@ -162,46 +163,78 @@ void BM_LedgerOfCashFloor(benchmark::State& state) {
         benchmark::DoNotOptimize(touched);
     }
 }
-BENCHMARK(BM_LedgerOfCashFloor)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-void BM_LedgerOfCashCsv(benchmark::State& state) {
+void BM_Ledger_Floor(benchmark::State& state) {
+    ledger_floor(state);
+}
+
+// The same ledger computed and written as CSV.
+void BM_LedgerCsv(benchmark::State& state) {
+    const QString path = database(state);
+    const auto request = whole_period_of_cash(path);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("ledger.csv"));
+    const QString file = dir.filePath(QStringLiteral("ledger.csv"));
     for (auto _ : state) {
-        auto ledger = reports::get_ledger_data(database(), whole_period_of_cash());
+        auto ledger = reports::get_ledger_data(path, request);
         if (!ledger) throw std::runtime_error(ledger.failure().text.toStdString());
-        const auto written = reports::export_ledger_csv(path, *ledger);
+        const auto written = reports::export_ledger_csv(file, *ledger);
         if (!written) throw std::runtime_error(written.failure().text.toStdString());
     }
-    state.counters["bytes"] = static_cast<double>(QFile(path).size());
+    state.counters["bytes"] = static_cast<double>(QFile(file).size());
 }
-BENCHMARK(BM_LedgerOfCashCsv)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// Computing, resetting the model and painting the first screen of the ledger view.
-void BM_LedgerOfCashShown(benchmark::State& state) {
+void BM_LedgerCsv_Floor(benchmark::State& state) {
+    ledger_floor(state);
+}
+
+// Computing that ledger, resetting the view's model and painting the first screen.
+void BM_LedgerShown(benchmark::State& state) {
+    const QString path = database(state);
     SilentDialogs dialogs;
-    LedgerFrame frame(nullptr, book_id(), ViewContext{database(), &dialogs});
+    LedgerFrame frame(nullptr, book_id(path), ViewContext{path, &dialogs});
     frame.resize(1000, 700);
     frame.start_date_picker->clear();
     frame.end_date_picker->clear();
     frame.show();
-    frame.grab();
+    benchmark::DoNotOptimize(frame.grab());
 
-    // What a shown ledger keeps in memory, per line.
+    // What a shown ledger keeps, per line.
     const long long before = resident_bytes();
     frame.show_ledger();
     benchmark::DoNotOptimize(frame.grab());
     const long long after = resident_bytes();
-    const auto lines = frame.ledger_model->rowCount();
+    const double lines = frame.ledger_model->rowCount();
 
     for (auto _ : state) {
         frame.show_ledger();
-        benchmark::DoNotOptimize(frame.grab());
+        const QImage image = frame.grab().toImage();
+        benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["lines"] = lines;
     state.counters["value_bytes_per_line"] = value_bytes(*frame.ledger_model->ledger()) / lines;
     state.counters["resident_bytes_per_line"] = static_cast<double>(after - before) / lines;
 }
-BENCHMARK(BM_LedgerOfCashShown)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// Its floor is the computation alone.
+void BM_LedgerShown_Floor(benchmark::State& state) {
+    BM_Ledger(state);
+}
 
 }  // namespace
+
+BENCHMARK(BM_TrialBalance)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrialBalance_Floor)
+    ->Arg(25000)
+    ->Arg(250000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ledger)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ledger_Floor)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LedgerCsv)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LedgerCsv_Floor)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LedgerShown)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LedgerShown_Floor)
+    ->Arg(25000)
+    ->Arg(250000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
