@@ -1,15 +1,176 @@
 #include "reports/ui/ledger_frame.h"
 
+#include "reports/ui/ledger_table_model.h"
+#include "reports/ui/report_layout.h"
+#include "widgets/date_picker.h"
+#include "widgets/dialogs.h"
+#include "widgets/grid_table.h"
 #include "widgets/theme.h"
 
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
+
+namespace {
+
+QLabel* make_label(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    return label;
+}
+
+DatePicker* make_picker(QWidget* parent, const QString& name, const QDate& date) {
+    auto* picker = new DatePicker(parent);
+    picker->setObjectName(name);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(16);
+    picker->setFont(font);
+    picker->setFixedWidth(150);
+    picker->set_date(date);
+    return picker;
+}
+
+}  // namespace
 
 LedgerFrame::LedgerFrame(QWidget* master, OptionalBookId book_id_, const ViewContext& ctx)
     : QFrame(master), book_id(book_id_), ctx_(ctx) {
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("総勘定元帳"), this);
-    theme::set_font_size(title, 24);
-    layout->addWidget(title);
-    layout->addStretch(1);
+    theme::style_transparent(this);
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setColumnStretch(0, 1);
+    layout->setRowStretch(2, 1);
+
+    layout->addWidget(report_layout::title_bar(this, QStringLiteral("総勘定元帳")), 0, 0);
+
+    auto* settings = new QFrame(this);
+    settings->setObjectName(QStringLiteral("settings_panel"));
+    theme::style_panel(settings);
+    auto* settings_layout = new QVBoxLayout(settings);
+    settings_layout->setContentsMargins(0, 0, 0, 0);
+    settings_layout->setSpacing(0);
+
+    auto* input_row = new QHBoxLayout();
+    input_row->setContentsMargins(10, 10, 5, 15);
+    input_row->setSpacing(0);
+    input_row->addWidget(make_label(QStringLiteral("勘定科目:"), settings));
+    input_row->addSpacing(10);
+    account_selector = new QComboBox(settings);
+    account_selector->setObjectName(QStringLiteral("account_selector"));
+    account_selector->setEditable(true);
+    account_selector->setInsertPolicy(QComboBox::NoInsert);
+    account_selector->setFixedWidth(200);
+    input_row->addWidget(account_selector);
+    input_row->addSpacing(25);
+    input_row->addWidget(make_label(QStringLiteral("期間:"), settings));
+    input_row->addSpacing(10);
+    const QDate today = QDate::currentDate();
+    start_date_picker =
+        make_picker(settings, QStringLiteral("start_date_picker"), QDate(today.year(), 1, 1));
+    input_row->addWidget(start_date_picker);
+    input_row->addSpacing(10);
+    input_row->addWidget(make_label(QStringLiteral("〜"), settings));
+    input_row->addSpacing(10);
+    end_date_picker = make_picker(settings, QStringLiteral("end_date_picker"), today);
+    input_row->addWidget(end_date_picker);
+    input_row->addStretch(1);
+    settings_layout->addLayout(input_row);
+
+    auto* button_row = new QHBoxLayout();
+    button_row->setContentsMargins(0, 0, 10, 10);
+    button_row->setSpacing(10);
+    button_row->addStretch(1);
+    show_button = new QPushButton(QStringLiteral("表示"), settings);
+    show_button->setObjectName(QStringLiteral("show_button"));
+    export_button = new QPushButton(QStringLiteral("CSVエクスポート"), settings);
+    export_button->setObjectName(QStringLiteral("export_button"));
+    for (auto* button : {show_button, export_button}) {
+        button->setMinimumWidth(140);
+        button_row->addWidget(button);
+    }
+    settings_layout->addLayout(button_row);
+    layout->addWidget(report_layout::with_margins(settings, QMargins(20, 10, 20, 10)), 1, 0);
+
+    const auto panel = report_layout::result_panel(this, QStringLiteral("取引履歴"));
+    result_caption = panel.caption;
+    theme::set_font_size(result_caption, 16);
+    ledger_table = panel.table;
+    ledger_table->setObjectName(QStringLiteral("ledger_table"));
+    ledger_model = new LedgerTableModel(this);
+    ledger_model->setObjectName(QStringLiteral("ledger_model"));
+    ledger_table->setModel(ledger_model);
+    grid::setup_grid_table(ledger_table, {2, 5, 2, 2, 2});
+    // Empty until the first "表示".
+    ledger_table->horizontalHeader()->hide();
+    layout->addWidget(report_layout::with_margins(panel.frame, QMargins(20, 10, 20, 10)), 2, 0);
+
+    const QStringList labels = load_accounts_from_db();
+    if (labels.isEmpty()) {
+        account_selector->setEditText(QStringLiteral("勘定科目なし"));
+        account_selector->setEnabled(false);
+        show_button->setEnabled(false);
+        export_button->setEnabled(false);
+    } else {
+        account_selector->addItems(labels);
+        account_selector->setCurrentIndex(0);
+    }
+
+    connect(show_button, &QPushButton::clicked, this, &LedgerFrame::show_ledger);
+    connect(export_button, &QPushButton::clicked, this, &LedgerFrame::export_to_csv);
+}
+
+QStringList LedgerFrame::load_accounts_from_db() {
+    auto labels = reports::load_account_labels(ctx_.db_path, book_id);
+    if (!labels) {
+        report(*ctx_.dialogs, this, labels.failure());
+        return {};
+    }
+    return *labels;
+}
+
+std::optional<reports::Ledger> LedgerFrame::_get_ledger_data() {
+    reports::LedgerRequest request;
+    request.account_text = account_selector->currentText();
+    request.start_text = start_date_picker->text();
+    request.start_date = start_date_picker->date();
+    request.end_text = end_date_picker->text();
+    request.end_date = end_date_picker->date();
+    request.book_id = book_id;
+    auto ledger = reports::get_ledger_data(ctx_.db_path, request);
+    if (!ledger) {
+        report(*ctx_.dialogs, this, ledger.failure());
+        return std::nullopt;
+    }
+    return std::move(ledger).value();
+}
+
+void LedgerFrame::show_ledger() {
+    ledger_model->clear();
+    ledger_table->horizontalHeader()->hide();
+    auto ledger = _get_ledger_data();
+    if (!ledger) return;
+    ledger_model->set_ledger(std::move(*ledger));
+    ledger_table->horizontalHeader()->show();
+    ledger_table->scrollToTop();
+}
+
+void LedgerFrame::export_to_csv() {
+    const auto ledger = _get_ledger_data();
+    if (!ledger) return;
+    const auto path = ctx_.dialogs->save_file(
+        this, QStringLiteral("%1 総勘定元帳をCSVエクスポート").arg(ledger->account_name),
+        csv_file_types(), QStringLiteral(".csv"));
+    if (!path) return;
+    const auto written = reports::export_ledger_csv(*path, *ledger);
+    if (!written) {
+        report(*ctx_.dialogs, this, written.failure());
+        return;
+    }
+    ctx_.dialogs->message(
+        this, MessageKind::information, QStringLiteral("成功"),
+        QStringLiteral("総勘定元帳データが正常にエクスポートされました:\n") + *path);
 }

@@ -1,16 +1,43 @@
 #pragma once
 
 #include "bookkeeping/ids.h"
+#include "reports/ledger.h"
 #include "widgets/view_context.h"
 
 #include <QFrame>
+#include <QStringList>
 
+#include <optional>
+
+class DatePicker;
+class LedgerTableModel;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+
+// The general ledger view: an account and a period; "表示" shows the ledger as a grid,
+// "CSVエクスポート" writes the same ledger to a file.
 class LedgerFrame : public QFrame {
     Q_OBJECT
   public:
     LedgerFrame(QWidget* master, OptionalBookId book_id, const ViewContext& ctx);
 
+    void show_ledger();
+    void export_to_csv();
+    QStringList load_accounts_from_db();
+    // The ledger for the current selections, or none after telling the user why.
+    std::optional<reports::Ledger> _get_ledger_data();
+
     OptionalBookId book_id;
+    QComboBox* account_selector = nullptr;
+    DatePicker* start_date_picker = nullptr;
+    DatePicker* end_date_picker = nullptr;
+    QPushButton* show_button = nullptr;
+    QPushButton* export_button = nullptr;
+    QLabel* result_caption = nullptr;
+    QTableView* ledger_table = nullptr;
+    LedgerTableModel* ledger_model = nullptr;
 
   private:
     ViewContext ctx_;

@@ -1,16 +1,120 @@
 #include "reports/ui/trial_balance_frame.h"
 
+#include "reports/trial_balance.h"
+#include "reports/ui/report_layout.h"
+#include "reports/ui/trial_balance_table_model.h"
+#include "widgets/date_picker.h"
+#include "widgets/dialogs.h"
+#include "widgets/grid_table.h"
 #include "widgets/theme.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+DatePicker* make_picker(QWidget* parent, const QString& name, const QDate& date) {
+    auto* picker = new DatePicker(parent);
+    picker->setObjectName(name);
+    theme::set_font_size(picker, 16);
+    picker->setFixedWidth(150);
+    picker->set_date(date);
+    return picker;
+}
+
+}  // namespace
 
 TrialBalanceFrame::TrialBalanceFrame(QWidget* master, OptionalBookId book_id_,
                                      const ViewContext& ctx)
     : QFrame(master), book_id(book_id_), ctx_(ctx) {
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("試算表"), this);
-    theme::set_font_size(title, 24);
-    layout->addWidget(title);
-    layout->addStretch(1);
+    theme::style_transparent(this);
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setColumnStretch(0, 1);
+    layout->setRowStretch(2, 1);
+
+    layout->addWidget(report_layout::title_bar(this, QStringLiteral("試算表")), 0, 0);
+
+    auto* settings = new QFrame(this);
+    settings->setObjectName(QStringLiteral("settings_panel"));
+    theme::style_panel(settings);
+    auto* row = new QHBoxLayout(settings);
+    row->setContentsMargins(10, 10, 20, 10);
+    row->setSpacing(0);
+    row->addWidget(new QLabel(QStringLiteral("期間:"), settings));
+    row->addSpacing(10);
+    const QDate today = QDate::currentDate();
+    start_date_picker =
+        make_picker(settings, QStringLiteral("start_date_picker"), QDate(today.year(), 1, 1));
+    row->addWidget(start_date_picker);
+    row->addSpacing(10);
+    row->addWidget(new QLabel(QStringLiteral("〜"), settings));
+    row->addSpacing(10);
+    end_date_picker = make_picker(settings, QStringLiteral("end_date_picker"), today);
+    row->addWidget(end_date_picker);
+    row->addSpacing(25);
+    generate_button = new QPushButton(QStringLiteral("作成"), settings);
+    generate_button->setObjectName(QStringLiteral("generate_button"));
+    generate_button->setMinimumWidth(140);
+    row->addWidget(generate_button);
+    row->addStretch(1);
+    layout->addWidget(report_layout::with_margins(settings, QMargins(20, 10, 20, 10)), 1, 0);
+
+    const auto panel = report_layout::result_panel(this, QStringLiteral("合計残高試算表"));
+    result_caption = panel.caption;
+    theme::set_font_size(result_caption, 18);
+    trial_balance_table = panel.table;
+    trial_balance_table->setObjectName(QStringLiteral("trial_balance_table"));
+    trial_balance_model = new TrialBalanceTableModel(this);
+    trial_balance_model->setObjectName(QStringLiteral("trial_balance_model"));
+    trial_balance_table->setModel(trial_balance_model);
+    grid::setup_grid_table(trial_balance_table, {2, 4, 2});
+    // Empty until the first "作成".
+    trial_balance_table->horizontalHeader()->hide();
+    layout->addWidget(report_layout::with_margins(panel.frame, QMargins(20, 10, 20, 10)), 2, 0);
+
+    connect(generate_button, &QPushButton::clicked, this,
+            &TrialBalanceFrame::generate_trial_balance);
+}
+
+void TrialBalanceFrame::generate_trial_balance() {
+    trial_balance_table->clearSpans();
+    trial_balance_model->clear();
+    trial_balance_table->horizontalHeader()->hide();
+    auto report = reports::generate_trial_balance(ctx_.db_path, book_id, end_date_picker->text(),
+                                                  end_date_picker->date());
+    if (!report) {
+        ::report(*ctx_.dialogs, this, report.failure());
+        return;
+    }
+    result_caption->setText(QStringLiteral("%1 時点の残高試算表").arg(report->end_date));
+    trial_balance_model->set_report(std::move(report).value());
+    lay_out_rows();
+    trial_balance_table->horizontalHeader()->show();
+    trial_balance_table->scrollToTop();
+}
+
+void TrialBalanceFrame::lay_out_rows() {
+    using Kind = TrialBalanceTableModel::RowKind;
+    auto* rows = trial_balance_table->verticalHeader();
+    const int height = grid::grid_row_height(trial_balance_table);
+    for (int r = 0; r < trial_balance_model->rowCount(); ++r) {
+        switch (trial_balance_model->row_kind(r)) {
+            case Kind::heading:
+                trial_balance_table->setSpan(r, 0, 1, 3);
+                rows->resizeSection(r, height + 6);
+                break;
+            case Kind::gap:
+                rows->resizeSection(r, 10);
+                break;
+            default:
+                rows->resizeSection(r, height);
+                break;
+        }
+    }
 }

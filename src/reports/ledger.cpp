@@ -1,0 +1,296 @@
+#include "reports/ledger.h"
+
+#include "bookkeeping/account_label.h"
+#include "bookkeeping/amounts.h"
+#include "bookkeeping/categories.h"
+#include "bookkeeping/csv.h"
+#include "bookkeeping/date_text.h"
+#include "reports/exact_sum.h"
+#include "storage/database.h"
+
+#include <QHash>
+
+#include <limits>
+#include <string_view>
+
+namespace reports {
+
+namespace {
+
+using bookkeeping::Failure;
+
+Failure input_error(const QString& text) {
+    return bookkeeping::warning(QStringLiteral("入力エラー"), text);
+}
+
+Failure no_account() {
+    return bookkeeping::error(QStringLiteral("エラー"),
+                              QStringLiteral("勘定情報の取得に失敗しました。"));
+}
+
+Failure overflow() {
+    return bookkeeping::error(
+        QStringLiteral("エラー"),
+        QStringLiteral("金額の合計が扱える範囲を超えるため、元帳を作成できません。"));
+}
+
+// An empty picker means an open end of the period; text that is no date is refused rather than
+// silently read as an open end.
+std::optional<QString> period_end(const QString& text, const std::optional<QDate>& date,
+                                  const QString& open_end) {
+    if (text.trimmed().isEmpty()) return open_end;
+    if (!date || !date->isValid()) return std::nullopt;
+    return bookkeeping::to_date_text(*date);
+}
+
+Failure too_long() {
+    return bookkeeping::error(QStringLiteral("エラー"),
+                              QStringLiteral("元帳が大きすぎるため、作成できません。"));
+}
+
+std::string_view text_at(const QByteArray& texts, TextRef ref) {
+    return std::string_view(texts.constData() + ref.offset, ref.size);
+}
+
+std::string_view bytes_of(const SQLite::Column& column) {
+    // getBlob keeps embedded zero characters that getText would cut off.
+    const auto* data = static_cast<const char*>(column.getBlob());
+    return data ? std::string_view(data, static_cast<size_t>(column.getBytes()))
+                : std::string_view();
+}
+
+// Lines of the account are found through the account_id index and each line's entry by its
+// primary key; the counter-account comes from the entry's other lines through the entry_id index:
+// NULL when there is none, the account's id when there is one, 'compound' when there are more.
+constexpr const char* OPENING_SQL =
+    "SELECT d.type, SUM(d.amount >> 32), SUM(d.amount & 4294967295)"
+    " FROM journal_details d CROSS JOIN journal_entries e ON e.id = d.entry_id"
+    " WHERE d.account_id = ? AND e.entry_date < ?"
+    " GROUP BY d.type";
+
+constexpr const char* LINES_SQL =
+    "SELECT e.entry_date, e.description, d.type, d.amount,"
+    " (SELECT CASE COUNT(*) WHEN 0 THEN NULL WHEN 1 THEN MAX(o.account_id) ELSE 'compound' END"
+    "    FROM journal_details o WHERE o.entry_id = d.entry_id AND o.type <> d.type)"
+    " FROM journal_details d CROSS JOIN journal_entries e ON e.id = d.entry_id"
+    " WHERE d.account_id = ? AND e.entry_date BETWEEN ? AND ?"
+    " ORDER BY e.entry_date, e.id, d.id";
+
+// Counter-accounts as indexes into the ledger's names, each name read once.
+class CounterNames {
+  public:
+    CounterNames(SQLite::Database& db, std::vector<QString>& names)
+        : query_(db, "SELECT name FROM accounts WHERE id = ?"), names_(names) {}
+
+    std::int32_t compound() {
+        if (compound_ < 0) compound_ = add(QStringLiteral("複合仕訳"));
+        return compound_;
+    }
+
+    std::int32_t account(std::int64_t id) {
+        const auto found = indexes_.constFind(id);
+        if (found != indexes_.constEnd()) return *found;
+        query_.reset();
+        query_.bind(1, id);
+        // A line whose account row is gone names no account.
+        const std::int32_t index =
+            query_.executeStep() ? add(storage::text_or_empty(query_.getColumn(0))) : -1;
+        indexes_.insert(id, index);
+        return index;
+    }
+
+  private:
+    std::int32_t add(const QString& name) {
+        if (name.isEmpty()) return -1;
+        names_.push_back(name);
+        return static_cast<std::int32_t>(names_.size() - 1);
+    }
+
+    SQLite::Statement query_;
+    std::vector<QString>& names_;
+    QHash<std::int64_t, std::int32_t> indexes_;
+    std::int32_t compound_ = -1;
+};
+
+}  // namespace
+
+QString Ledger::entry_date(const LedgerTransaction& t) const {
+    return QString::fromUtf8(texts.constData() + t.entry_date.offset,
+                             static_cast<qsizetype>(t.entry_date.size));
+}
+
+QString Ledger::full_desc(const LedgerTransaction& t) const {
+    const QString description = t.has_description
+                                    ? QString::fromUtf8(texts.constData() + t.description.offset,
+                                                        static_cast<qsizetype>(t.description.size))
+                                    : QString();
+    const QString counter =
+        t.counter >= 0 ? counter_names[static_cast<size_t>(t.counter)] : QString();
+    return full_description(description, counter);
+}
+
+QString full_description(const QString& description, const QString& counter_account) {
+    if (counter_account.isEmpty()) return description;
+    const QString counter = QLatin1Char('(') + counter_account + QLatin1Char(')');
+    if (description.isEmpty()) return counter;
+    return description + QLatin1Char(' ') + counter;
+}
+
+Result<QStringList> load_account_labels(const QString& db_path, OptionalBookId book_id) {
+    if (!book_id) return QStringList();
+    try {
+        SQLite::Database db = storage::open_database(db_path);
+        SQLite::Statement query(db,
+                                "SELECT code, name FROM accounts WHERE book_id = ? ORDER BY code");
+        query.bind(1, raw(*book_id));
+        QStringList labels;
+        while (query.executeStep()) {
+            labels << bookkeeping::account_label(query.getColumn(0).getInt64(),
+                                                 storage::text_or_empty(query.getColumn(1)));
+        }
+        return labels;
+    } catch (const std::exception& e) {
+        return bookkeeping::diagnostic(QStringLiteral("DBエラー: ") + storage::engine_message(e));
+    }
+}
+
+Result<Ledger> get_ledger_data(const QString& db_path, const LedgerRequest& request) {
+    const QString account_text = request.account_text;
+    if (account_text.isEmpty() || account_text == QStringLiteral("勘定科目なし"))
+        return input_error(QStringLiteral("勘定科目を選択してください。"));
+
+    Ledger ledger;
+    const auto start =
+        period_end(request.start_text, request.start_date, bookkeeping::EARLIEST_DATE_TEXT);
+    if (!start)
+        return input_error(QStringLiteral(
+            "開始日が正しい日付ではありません。YYYY-MM-DD の形式で入力してください。"));
+    const auto end = period_end(request.end_text, request.end_date, bookkeeping::LATEST_DATE_TEXT);
+    if (!end)
+        return input_error(QStringLiteral(
+            "終了日が正しい日付ではありません。YYYY-MM-DD の形式で入力してください。"));
+    ledger.start_date = *start;
+    ledger.end_date = *end;
+
+    // A code that is no whole number, or too large to be stored, names no account.
+    const auto code = bookkeeping::parse_label_code(account_text);
+    if (!code.ok() || !request.book_id) return no_account();
+
+    try {
+        SQLite::Database db = storage::open_database(db_path);
+        // One snapshot for the opening balance and the lines, even if another copy writes.
+        SQLite::Transaction snapshot(db);
+
+        SQLite::Statement account(
+            db, "SELECT id, name, category FROM accounts WHERE book_id = ? AND code = ?");
+        account.bind(1, raw(*request.book_id));
+        account.bind(2, code.value);
+        if (!account.executeStep()) return no_account();
+        const std::int64_t account_id = account.getColumn(0).getInt64();
+        ledger.account_name = storage::text_or_empty(account.getColumn(1));
+        const bool debit_normal =
+            bookkeeping::is_debit_balance_account(storage::text_or_empty(account.getColumn(2)));
+        ledger.is_debit_balance_account = debit_normal;
+
+        SplitSum opening;
+        {
+            SQLite::Statement sums(db, OPENING_SQL);
+            sums.bind(1, account_id);
+            sums.bind(2, storage::utf8(ledger.start_date));
+            while (sums.executeStep()) {
+                const std::string_view type = bytes_of(sums.getColumn(0));
+                const SplitSum sum{sums.getColumn(1).getInt64(), sums.getColumn(2).getInt64()};
+                const bool normal_side = type == (debit_normal ? "debit" : "credit");
+                const bool other_side = type == (debit_normal ? "credit" : "debit");
+                if (normal_side) opening.add(sum);
+                if (other_side) opening.subtract(sum);
+            }
+        }
+        const auto opening_balance = opening.value();
+        if (!opening_balance) return overflow();
+        ledger.opening_balance = *opening_balance;
+
+        SQLite::Statement lines(db, LINES_SQL);
+        lines.bind(1, account_id);
+        lines.bind(2, storage::utf8(ledger.start_date));
+        lines.bind(3, storage::utf8(ledger.end_date));
+
+        CounterNames counters(db, ledger.counter_names);
+        TextRef last_date;
+        std::int64_t balance = ledger.opening_balance;
+        const auto store = [&ledger](std::string_view bytes) -> std::optional<TextRef> {
+            const auto offset = static_cast<std::uint64_t>(ledger.texts.size());
+            if (offset + bytes.size() > std::numeric_limits<std::uint32_t>::max())
+                return std::nullopt;
+            ledger.texts.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+            return TextRef{static_cast<std::uint32_t>(offset),
+                           static_cast<std::uint32_t>(bytes.size())};
+        };
+        while (lines.executeStep()) {
+            LedgerTransaction t;
+            // Lines come in date order: one stored date serves every line of that day.
+            const std::string_view date = bytes_of(lines.getColumn(0));
+            if (ledger.transactions.empty() || date != text_at(ledger.texts, last_date)) {
+                const auto stored = store(date);
+                if (!stored) return too_long();
+                last_date = *stored;
+            }
+            t.entry_date = last_date;
+
+            const SQLite::Column description = lines.getColumn(1);
+            if (!description.isNull()) {
+                const auto stored = store(bytes_of(description));
+                if (!stored) return too_long();
+                t.description = *stored;
+                t.has_description = true;
+            }
+
+            const SQLite::Column counter = lines.getColumn(4);
+            if (counter.isInteger())
+                t.counter = counters.account(counter.getInt64());
+            else if (!counter.isNull())
+                t.counter = counters.compound();
+
+            const std::string_view type = bytes_of(lines.getColumn(2));
+            t.amount = lines.getColumn(3).getInt64();
+            t.is_debit = type == "debit";
+            const bool normal_side = type == (debit_normal ? "debit" : "credit");
+            const auto next = normal_side ? bookkeeping::checked_add(balance, t.amount)
+                                          : bookkeeping::checked_sub(balance, t.amount);
+            if (!next) return overflow();
+            balance = *next;
+            t.balance = balance;
+            ledger.transactions.push_back(t);
+        }
+        ledger.transactions.shrink_to_fit();
+        ledger.texts.squeeze();
+        return ledger;
+    } catch (const std::exception& e) {
+        return bookkeeping::error(
+            QStringLiteral("データベースエラー"),
+            QStringLiteral("元帳データの取得に失敗しました: ") + storage::engine_message(e));
+    }
+}
+
+Status export_ledger_csv(const QString& path, const Ledger& ledger) {
+    using bookkeeping::format_plain;
+    return bookkeeping::write_csv_file(path, [&ledger](bookkeeping::CsvWriter& csv) {
+        csv.record({QStringLiteral("勘定科目: ") + ledger.account_name});
+        csv.record({QStringLiteral("期間: ") + ledger.start_date + QStringLiteral(" から ") +
+                    ledger.end_date});
+        csv.record(std::vector<bookkeeping::CsvField>{});
+        csv.record({QStringLiteral("日付"), QStringLiteral("摘要"), QStringLiteral("借方"),
+                    QStringLiteral("貸方"), QStringLiteral("残高")});
+        csv.record({std::nullopt, QStringLiteral("前期繰越"), std::nullopt, std::nullopt,
+                    format_plain(ledger.opening_balance)});
+        for (const auto& t : ledger.transactions) {
+            const QString amount = format_plain(t.amount);
+            csv.record({ledger.entry_date(t), ledger.full_desc(t),
+                        t.is_debit ? bookkeeping::CsvField(amount) : std::nullopt,
+                        t.is_debit ? std::nullopt : bookkeeping::CsvField(amount),
+                        format_plain(t.balance)});
+        }
+    });
+}
+
+}  // namespace reports

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "bookkeeping/ids.h"
+#include "bookkeeping/result.h"
+
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace reports {
+
+struct TrialBalanceRow {
+    QString name;
+    std::int64_t debit = 0;
+    std::int64_t credit = 0;
+
+    friend bool operator==(const TrialBalanceRow&, const TrialBalanceRow&) = default;
+};
+
+// One category with at least one account whose balance is not zero.
+struct TrialBalanceGroup {
+    QString category;
+    std::vector<TrialBalanceRow> rows;  // in code order
+    std::int64_t total_debit = 0;
+    std::int64_t total_credit = 0;
+};
+
+struct TrialBalance {
+    QString end_date;
+    std::vector<TrialBalanceGroup> groups;  // in category order
+    std::int64_t grand_debit = 0;
+    std::int64_t grand_credit = 0;
+
+    bool balanced() const { return grand_debit == grand_credit; }
+};
+
+// Balances of every account of the book from its first line up to and including the end date,
+// grouped by category; accounts of a freely typed category and zero balances are left out. One
+// grouped pass over the book's lines, never a query per account. No book gives an empty report.
+// Failures: "入力エラー" (end date empty or no date), "エラー" (a total beyond the 64-bit range),
+// "データベースエラー".
+bookkeeping::Result<TrialBalance> generate_trial_balance(const QString& db_path,
+                                                         OptionalBookId book_id,
+                                                         const QString& end_text,
+                                                         const std::optional<QDate>& end_date);
+
+}  // namespace reports

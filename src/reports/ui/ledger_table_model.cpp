@@ -1,0 +1,96 @@
+#include "reports/ui/ledger_table_model.h"
+
+#include "bookkeeping/amounts.h"
+#include "widgets/grid_table.h"
+
+#include <QBrush>
+
+namespace {
+constexpr int COLUMNS = 5;
+}
+
+LedgerTableModel::LedgerTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void LedgerTableModel::set_ledger(reports::Ledger ledger) {
+    beginResetModel();
+    ledger_ = std::move(ledger);
+    endResetModel();
+}
+
+void LedgerTableModel::clear() {
+    if (!ledger_) return;
+    beginResetModel();
+    ledger_.reset();
+    endResetModel();
+}
+
+int LedgerTableModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !ledger_) return 0;
+    return static_cast<int>(ledger_->transactions.size()) + 1;
+}
+
+int LedgerTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : COLUMNS;
+}
+
+QString LedgerTableModel::text(int row, int column) const {
+    using bookkeeping::format_signed_grouped;
+    if (row == 0) {
+        if (column == 1) return QStringLiteral("前期繰越");
+        if (column == 4) return format_signed_grouped(ledger_->opening_balance);
+        return QString();
+    }
+    const auto& line = ledger_->transactions[static_cast<size_t>(row - 1)];
+    switch (column) {
+        case 0:
+            return ledger_->entry_date(line);
+        case 1: {
+            // Rows have one fixed height; a line break would cut the text in half.
+            QString shown = ledger_->full_desc(line);
+            shown.replace(QLatin1String("\r\n"), QLatin1String(" "));
+            shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            shown.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            return shown;
+        }
+        case 2:
+            return line.is_debit ? format_signed_grouped(line.amount) : QString();
+        case 3:
+            return line.is_debit ? QString() : format_signed_grouped(line.amount);
+        case 4:
+            return format_signed_grouped(line.balance);
+        default:
+            return QString();
+    }
+}
+
+QVariant LedgerTableModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const int row = index.row();
+    const int column = index.column();
+    switch (role) {
+        case Qt::DisplayRole:
+            return text(row, column);
+        case Qt::ToolTipRole:
+            if (column == 1 && row > 0)
+                return ledger_->full_desc(ledger_->transactions[static_cast<size_t>(row - 1)]);
+            return {};
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::AlignVCenter |
+                                       (column <= 1 ? Qt::AlignHCenter : Qt::AlignRight));
+        case Qt::BackgroundRole:
+            // The carry-forward row is tinted; lines start transparent and alternate.
+            if (row == 0 || (row - 1) % 2 == 1) return QBrush(grid::ROW_TINT);
+            return {};
+        default:
+            return {};
+    }
+}
+
+QVariant LedgerTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= COLUMNS)
+        return {};
+    static const char16_t* const HEADERS[COLUMNS] = {u"日付", u"摘要", u"借方", u"貸方", u"残高"};
+    return QString::fromUtf16(HEADERS[section]);
+}

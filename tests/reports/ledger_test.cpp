@@ -1,0 +1,322 @@
+#include "reports/ledger.h"
+
+#include "bookkeeping/date_text.h"
+#include "support/core_fixture.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using reports::Ledger;
+using reports::LedgerRequest;
+using testing_support::BookTest;
+
+namespace {
+
+constexpr std::int64_t MAX = std::numeric_limits<std::int64_t>::max();
+
+// A request as the view makes it from its widgets.
+LedgerRequest request(BookId book, const QString& account, const QString& start,
+                      const QString& end) {
+    LedgerRequest r;
+    r.account_text = account;
+    r.start_text = start;
+    r.end_text = end;
+    const QDate s = bookkeeping::from_date_text(start);
+    const QDate e = bookkeeping::from_date_text(end);
+    if (s.isValid()) r.start_date = s;
+    if (e.isValid()) r.end_date = e;
+    r.book_id = book;
+    return r;
+}
+
+QStringList lines_of(const Ledger& ledger) {
+    QStringList out;
+    for (const auto& t : ledger.transactions) {
+        out << QStringLiteral("%1|%2|%3|%4|%5")
+                   .arg(ledger.entry_date(t), ledger.full_desc(t),
+                        t.is_debit ? QStringLiteral("debit") : QStringLiteral("credit"))
+                   .arg(t.amount)
+                   .arg(t.balance);
+    }
+    return out;
+}
+
+class LedgerTest : public BookTest {};
+
+TEST_F(LedgerTest, OpeningAndRunningBalanceFollowTheNormalSide) {
+    struct Case {
+        std::int64_t code;
+        std::int64_t opening;
+        std::int64_t after;
+        bool debit_normal;
+        const char* why;
+    } cases[] = {
+        {101, 1000, 700, true, "現金 is debit-normal"},
+        {401, -1000, -700, false, "売上 is credit-normal, the same lines run negative"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testing_support::TempDatabase fresh;
+        const BookId b = fresh.create_book(QStringLiteral("B"));
+        fresh.post(b, QStringLiteral("2024-03-31"), QStringLiteral("前月"),
+                   {{"debit", c.code, 1000}, {"credit", 102, 1000}});
+        fresh.post(b, QStringLiteral("2024-04-10"), QStringLiteral("支払"),
+                   {{"debit", 102, 300}, {"credit", c.code, 300}});
+        const auto ledger = reports::get_ledger_data(
+            fresh.path(), request(b, QString::number(c.code) + " - x", "2024-04-01", "2024-04-30"));
+        ASSERT_TRUE(ledger.ok()) << ledger.failure().text.toStdString();
+        EXPECT_EQ(ledger->opening_balance, c.opening);
+        EXPECT_EQ(ledger->is_debit_balance_account, c.debit_normal);
+        EXPECT_EQ(
+            lines_of(*ledger),
+            QStringList{QStringLiteral("2024-04-10|支払 (普通預金)|credit|300|%1").arg(c.after)});
+    }
+}
+
+TEST_F(LedgerTest, PeriodEdgesAndClearedPickers) {
+    db.post(book, "2024-03-31", QStringLiteral("前日"), {{"debit", 101, 1}, {"credit", 401, 1}});
+    db.post(book, "2024-04-01", QStringLiteral("初日"), {{"debit", 101, 10}, {"credit", 401, 10}});
+    db.post(book, "2024-04-30", QStringLiteral("末日"),
+            {{"debit", 101, 100}, {"credit", 401, 100}});
+    db.post(book, "2024-05-01", QStringLiteral("翌日"),
+            {{"debit", 101, 1000}, {"credit", 401, 1000}});
+    struct Case {
+        const char* start;
+        const char* end;
+        const char* start_date;
+        const char* end_date;
+        std::int64_t opening;
+        QStringList dates;
+        const char* why;
+    } cases[] = {
+        {"2024-04-01",
+         "2024-04-30",
+         "2024-04-01",
+         "2024-04-30",
+         1,
+         {"2024-04-01", "2024-04-30"},
+         "both edges inside, the day before carried forward"},
+        {"",
+         "",
+         "0000-01-01",
+         "9999-12-31",
+         0,
+         {"2024-03-31", "2024-04-01", "2024-04-30", "2024-05-01"},
+         "both pickers cleared"},
+        {"2024-05-01", "2024-04-01", "2024-05-01", "2024-04-01", 111, {}, "start after end"},
+        {"  ",
+         "2024-03-31",
+         "0000-01-01",
+         "2024-03-31",
+         0,
+         {"2024-03-31"},
+         "blanks count as cleared"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto ledger =
+            reports::get_ledger_data(db.path(), request(book, "101 - 現金", c.start, c.end));
+        ASSERT_TRUE(ledger.ok()) << ledger.failure().text.toStdString();
+        EXPECT_EQ(ledger->account_name, QStringLiteral("現金"));
+        EXPECT_EQ(ledger->start_date, QString::fromUtf8(c.start_date));
+        EXPECT_EQ(ledger->end_date, QString::fromUtf8(c.end_date));
+        EXPECT_EQ(ledger->opening_balance, c.opening);
+        QStringList dates;
+        for (const auto& t : ledger->transactions)
+            dates << ledger->entry_date(t);
+        EXPECT_EQ(dates, c.dates);
+    }
+}
+
+TEST_F(LedgerTest, LinesAreOrderedByDateThenEntryThenLine) {
+    db.post(book, "2024-02-01", QStringLiteral("後"),
+            {{"debit", 101, 3}, {"debit", 101, 4}, {"credit", 401, 7}});
+    db.post(book, "2024-01-01", QStringLiteral("先"), {{"debit", 101, 1}, {"credit", 401, 1}});
+    db.post(book, "2024-02-01", QStringLiteral("同日"), {{"credit", 101, 2}, {"debit", 102, 2}});
+    const auto ledger = reports::get_ledger_data(db.path(), request(book, "101", "", ""));
+    ASSERT_TRUE(ledger.ok());
+    EXPECT_EQ(lines_of(*ledger), (QStringList{
+                                     "2024-01-01|先 (売上)|debit|1|1",
+                                     "2024-02-01|後 (売上)|debit|3|4",
+                                     "2024-02-01|後 (売上)|debit|4|8",
+                                     "2024-02-01|同日 (普通預金)|credit|2|6",
+                                 }));
+}
+
+TEST_F(LedgerTest, CounterAccountNamesTheOtherSide) {
+    db.exec(QStringLiteral("INSERT INTO accounts (book_id, code, name, category, subcategory) "
+                           "VALUES (%1, 402, '雑収入', '収益', '')")
+                .arg(raw(book)));
+    db.post(book, "2024-04-01", QStringLiteral("売上計上"),
+            {{"debit", 101, 1500}, {"credit", 401, 1000}, {"credit", 402, 500}});
+    db.post(book, "2024-04-02", std::nullopt, {{"debit", 101, 5}, {"credit", 401, 5}});
+    db.post(book, "2024-04-03", QStringLiteral("片側だけ"), {{"debit", 101, 7}});
+    db.post(book, "2024-04-04", std::nullopt, {{"debit", 101, 9}});
+    struct Case {
+        const char* account;
+        QStringList descriptions;
+        const char* why;
+    } cases[] = {
+        {"101",
+         {"売上計上 (複合仕訳)", "(売上)", "片側だけ", ""},
+         "two credit lines make a compound entry; a missing part is left out"},
+        {"401", {"売上計上 (現金)", "(現金)"}, "a single debit line names its account"},
+        {"402", {"売上計上 (現金)"}, "the other credit line does not count"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto ledger = reports::get_ledger_data(db.path(), request(book, c.account, "", ""));
+        ASSERT_TRUE(ledger.ok());
+        QStringList descriptions;
+        for (const auto& t : ledger->transactions)
+            descriptions << ledger->full_desc(t);
+        EXPECT_EQ(descriptions, c.descriptions);
+    }
+}
+
+TEST_F(LedgerTest, RefusedInputReadsNothing) {
+    // No database at this path: reaching it would be a database error.
+    const QString missing = db.dir() + QStringLiteral("/nothing-here.db");
+    struct Case {
+        LedgerRequest request;
+        const char* expected;
+        const char* why;
+    } cases[] = {
+        {request(book, "", "", ""), "warning|入力エラー|勘定科目を選択してください。",
+         "empty selector"},
+        {request(book, "勘定科目なし", "", ""), "warning|入力エラー|勘定科目を選択してください。",
+         "the no-accounts text"},
+        {request(book, "現金", "", ""), "error|エラー|勘定情報の取得に失敗しました。",
+         "a name is no code"},
+        {request(book, "99999999999999999999 - 現金", "", ""),
+         "error|エラー|勘定情報の取得に失敗しました。", "a code beyond 64 bits"},
+        {request(book, "101", "2024-02-30", ""),
+         "warning|入力エラー|開始日が正しい日付ではありません。YYYY-MM-DD "
+         "の形式で入力してください。",
+         "a start text that is no date"},
+        {request(book, "101", "", "2024/01/01"),
+         "warning|入力エラー|終了日が正しい日付ではありません。YYYY-MM-DD "
+         "の形式で入力してください。",
+         "an end text that is no date"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto ledger = reports::get_ledger_data(missing, c.request);
+        ASSERT_FALSE(ledger.ok());
+        const auto& f = ledger.failure();
+        const QString kind = f.kind == bookkeeping::FailureKind::warning ? "warning" : "error";
+        EXPECT_EQ(kind + "|" + f.title + "|" + f.text, QString::fromUtf8(c.expected));
+    }
+}
+
+TEST_F(LedgerTest, UnknownCodeAndDatabaseErrors) {
+    const auto unknown = reports::get_ledger_data(db.path(), request(book, "999 - 無い", "", ""));
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_EQ(unknown.failure().text, QStringLiteral("勘定情報の取得に失敗しました。"));
+
+    db.exec(QStringLiteral("DROP TABLE journal_details"));
+    const auto broken = reports::get_ledger_data(db.path(), request(book, "101", "", ""));
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.failure(),
+              bookkeeping::error(QStringLiteral("データベースエラー"),
+                                 QStringLiteral("元帳データの取得に失敗しました: no such table: "
+                                                "journal_details")));
+}
+
+TEST_F(LedgerTest, TotalsBeyondSixtyFourBitsAreRefusedNeverWrapped) {
+    db.post(book, "2024-01-01", QStringLiteral("a"), {{"debit", 101, MAX}, {"credit", 401, 1}});
+    db.post(book, "2024-01-02", QStringLiteral("b"), {{"debit", 101, 10}, {"credit", 401, 1}});
+    db.post(book, "2024-01-03", QStringLiteral("c"), {{"credit", 101, 10}, {"debit", 401, 1}});
+    const bookkeeping::Failure overflow = bookkeeping::error(
+        QStringLiteral("エラー"),
+        QStringLiteral("金額の合計が扱える範囲を超えるため、元帳を作成できません。"));
+
+    // The running balance passes the maximum on 01-02.
+    const auto running = reports::get_ledger_data(db.path(), request(book, "101", "", ""));
+    ASSERT_FALSE(running.ok());
+    EXPECT_EQ(running.failure(), overflow);
+
+    // Carried forward over all three the debits exceed 64 bits but the balance does not.
+    const auto exact = reports::get_ledger_data(db.path(), request(book, "101", "2024-01-04", ""));
+    ASSERT_TRUE(exact.ok());
+    EXPECT_EQ(exact->opening_balance, MAX);
+
+    // Carried forward over the first two only, the balance itself is too large.
+    const auto opening =
+        reports::get_ledger_data(db.path(), request(book, "101", "2024-01-03", ""));
+    ASSERT_FALSE(opening.ok());
+    EXPECT_EQ(opening.failure(), overflow);
+}
+
+QByteArray read_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+TEST_F(LedgerTest, CsvOfAnAccountWithoutLinesHasFiveRecords) {
+    const auto ledger = reports::get_ledger_data(db.path(), request(book, "101 - 現金", "", ""));
+    ASSERT_TRUE(ledger.ok());
+    const QString path = db.dir() + QStringLiteral("/元帳.csv");
+    ASSERT_TRUE(reports::export_ledger_csv(path, *ledger).ok());
+    EXPECT_EQ(read_file(path), QByteArray("\xEF\xBB\xBF"
+                                          "勘定科目: 現金\r\n"
+                                          "期間: 0000-01-01 から 9999-12-31\r\n"
+                                          "\r\n"
+                                          "日付,摘要,借方,貸方,残高\r\n"
+                                          ",前期繰越,,,0\r\n"));
+}
+
+TEST_F(LedgerTest, CsvRecordsFollowTheLedger) {
+    db.post(book, "2024-03-31", QStringLiteral("繰越分"),
+            {{"credit", 101, 2000}, {"debit", 401, 2000}});
+    db.post(book, "2024-04-01", QStringLiteral("家賃, \"4月\"\n支払"),
+            {{"credit", 101, 500}, {"debit", 525, 500}});
+    db.post(book, "2024-04-02", QStringLiteral("入金"),
+            {{"debit", 101, 1800}, {"credit", 401, 1800}});
+    const auto ledger = reports::get_ledger_data(
+        db.path(), request(book, "101 - 現金", "2024-04-01", "2024-04-30"));
+    ASSERT_TRUE(ledger.ok());
+    const QString path = db.dir() + QStringLiteral("/元帳.csv");
+    ASSERT_TRUE(reports::export_ledger_csv(path, *ledger).ok());
+    EXPECT_EQ(read_file(path),
+              QByteArray("\xEF\xBB\xBF"
+                         "勘定科目: 現金\r\n"
+                         "期間: 2024-04-01 から 2024-04-30\r\n"
+                         "\r\n"
+                         "日付,摘要,借方,貸方,残高\r\n"
+                         ",前期繰越,,,-2000\r\n"
+                         "2024-04-01,\"家賃, \"\"4月\"\"\n支払 (地代家賃)\",,500,-2500\r\n"
+                         "2024-04-02,入金 (売上),1800,,-700\r\n"));
+}
+
+TEST_F(LedgerTest, CsvThatCannotBeWrittenIsAnExportError) {
+    const auto ledger = reports::get_ledger_data(db.path(), request(book, "101", "", ""));
+    ASSERT_TRUE(ledger.ok());
+    const auto written =
+        reports::export_ledger_csv(db.dir() + QStringLiteral("/no-such-dir/x.csv"), *ledger);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.failure().title, QStringLiteral("エクスポートエラー"));
+    EXPECT_TRUE(written.failure().text.startsWith(
+        QStringLiteral("ファイルの書き込み中にエラーが発生しました: ")));
+    EXPECT_GT(written.failure().text.size(),
+              QStringLiteral("ファイルの書き込み中にエラーが発生しました: ").size());
+}
+
+TEST_F(LedgerTest, AccountLabelsInCodeOrder) {
+    const auto labels = reports::load_account_labels(db.path(), book);
+    ASSERT_TRUE(labels.ok());
+    ASSERT_EQ(labels->size(), 10);
+    EXPECT_EQ(labels->front(), QStringLiteral("101 - 現金"));
+    EXPECT_EQ(labels->back(), QStringLiteral("525 - 地代家賃"));
+    EXPECT_TRUE(reports::load_account_labels(db.path(), std::nullopt)->isEmpty());
+    const auto broken = reports::load_account_labels(db.dir() + "/missing.db", book);
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.failure().kind, bookkeeping::FailureKind::diagnostic);
+    EXPECT_TRUE(broken.failure().text.startsWith(QStringLiteral("DBエラー: ")));
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+#include "reports/ui/ledger_frame.h"
+
+#include "reports/ui/ledger_table_model.h"
+#include "support/core_fixture.h"
+#include "support/ui_scripted_dialogs.h"
+#include "widgets/date_picker.h"
+#include "widgets/grid_table.h"
+
+#include <QAbstractItemModelTester>
+#include <QBrush>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testing_support::BookTest;
+
+namespace {
+
+class LedgerFrameTest : public BookTest {
+  protected:
+    std::unique_ptr<LedgerFrame> make(OptionalBookId id) {
+        auto frame = std::make_unique<LedgerFrame>(nullptr, id, ViewContext{db.path(), &dialogs});
+        tester = std::make_unique<QAbstractItemModelTester>(
+            frame->ledger_model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        return frame;
+    }
+
+    static QStringList row_texts(const QAbstractItemModel& model, int row) {
+        QStringList out;
+        for (int c = 0; c < model.columnCount(); ++c)
+            out << model.index(row, c).data().toString();
+        return out;
+    }
+
+    static QString background(const QAbstractItemModel& model, int row) {
+        const QVariant brush = model.index(row, 0).data(Qt::BackgroundRole);
+        return brush.isValid() ? brush.value<QBrush>().color().name().toUpper()
+                               : QStringLiteral("transparent");
+    }
+
+    ScriptedDialogs dialogs;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+TEST_F(LedgerFrameTest, WithoutAccountsOrBookEverythingIsDisabled) {
+    db.exec(QStringLiteral("DELETE FROM accounts"));
+    for (const OptionalBookId id : {OptionalBookId(book), OptionalBookId()}) {
+        auto frame = make(id);
+        EXPECT_EQ(frame->account_selector->currentText(), QStringLiteral("勘定科目なし"));
+        EXPECT_FALSE(frame->account_selector->isEnabled());
+        EXPECT_FALSE(frame->show_button->isEnabled());
+        EXPECT_FALSE(frame->export_button->isEnabled());
+    }
+    EXPECT_TRUE(dialogs.take().isEmpty());
+}
+
+TEST_F(LedgerFrameTest, StartsWithTheFirstAccountThisYearAndAnEmptyPanel) {
+    auto frame = make(book);
+    EXPECT_EQ(frame->account_selector->count(), 10);
+    EXPECT_EQ(frame->account_selector->currentText(), QStringLiteral("101 - 現金"));
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(frame->start_date_picker->date(), QDate(today.year(), 1, 1));
+    EXPECT_EQ(frame->end_date_picker->date(), today);
+    EXPECT_EQ(frame->result_caption->text(), QStringLiteral("取引履歴"));
+    EXPECT_EQ(frame->ledger_model->rowCount(), 0);
+    EXPECT_FALSE(frame->ledger_table->horizontalHeader()->isVisibleTo(frame.get()));
+}
+
+TEST_F(LedgerFrameTest, ShowsCarryForwardThenAlternatingLines) {
+    db.post(book, "2024-03-31", QStringLiteral("開始"),
+            {{"debit", 101, 1000}, {"credit", 301, 1000}});
+    db.post(book, "2024-04-02", QStringLiteral("仕入"),
+            {{"credit", 101, 1500}, {"debit", 501, 1500}});
+    db.post(book, "2024-04-03", QStringLiteral("売上\n計上"),
+            {{"debit", 101, 1200}, {"credit", 401, 1200}});
+    db.post(book, "2024-04-04", QStringLiteral("家賃"),
+            {{"credit", 101, 400}, {"debit", 525, 400}});
+    auto frame = make(book);
+    frame->start_date_picker->set_date_text(QStringLiteral("2024-04-01"));
+    frame->end_date_picker->set_date_text(QStringLiteral("2024-04-30"));
+    frame->show_button->click();
+
+    const auto& model = *frame->ledger_model;
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(row_texts(model, 0), (QStringList{"", "前期繰越", "", "", " 1,000"}));
+    EXPECT_EQ(row_texts(model, 1),
+              (QStringList{"2024-04-02", "仕入 (仕入)", "", " 1,500", "-500"}));
+    EXPECT_EQ(row_texts(model, 2),
+              (QStringList{"2024-04-03", "売上 計上 (売上)", " 1,200", "", " 700"}));
+    EXPECT_EQ(row_texts(model, 3),
+              (QStringList{"2024-04-04", "家賃 (地代家賃)", "", " 400", " 300"}));
+    QStringList backgrounds;
+    for (int r = 0; r < 4; ++r)
+        backgrounds << background(model, r);
+    EXPECT_EQ(backgrounds, (QStringList{"#F0F8FF", "transparent", "#F0F8FF", "transparent"}));
+    for (int c = 0; c < 5; ++c) {
+        const auto align = model.index(1, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+        EXPECT_EQ(align & Qt::AlignHorizontal_Mask, c <= 1 ? Qt::AlignHCenter : Qt::AlignRight);
+    }
+    EXPECT_EQ(model.headerData(4, Qt::Horizontal).toString(), QStringLiteral("残高"));
+    EXPECT_TRUE(frame->ledger_table->horizontalHeader()->isVisibleTo(frame.get()));
+    EXPECT_TRUE(dialogs.take().isEmpty());
+}
+
+TEST_F(LedgerFrameTest, AnAccountWithoutLinesShowsOnlyTheBalanceCarriedForward) {
+    auto frame = make(book);
+    frame->show_ledger();
+    ASSERT_EQ(frame->ledger_model->rowCount(), 1);
+    EXPECT_EQ(row_texts(*frame->ledger_model, 0), (QStringList{"", "前期繰越", "", "", " 0"}));
+}
+
+TEST_F(LedgerFrameTest, RefusedSelectionsEmptyThePanelAndSayWhy) {
+    auto frame = make(book);
+    frame->show_ledger();
+    ASSERT_EQ(frame->ledger_model->rowCount(), 1);
+    struct Case {
+        QString account;
+        QString start;
+        const char* expected;
+    } cases[] = {
+        {QStringLiteral("勘定科目なし"), "2024-01-01",
+         "warning|入力エラー|勘定科目を選択してください。"},
+        {QStringLiteral("現金"), "2024-01-01", "error|エラー|勘定情報の取得に失敗しました。"},
+        {QStringLiteral("101"), "2024-1-1x",
+         "warning|入力エラー|開始日が正しい日付ではありません。YYYY-MM-DD "
+         "の形式で入力してください。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        frame->account_selector->setEditText(c.account);
+        frame->start_date_picker->set_date_text(c.start);
+        frame->show_ledger();
+        EXPECT_EQ(frame->ledger_model->rowCount(), 0);
+        EXPECT_EQ(dialogs.take(), QStringList{QString::fromUtf8(c.expected)});
+    }
+}
+
+TEST_F(LedgerFrameTest, MessagesAreOwnedByTheView) {
+    auto frame = make(book);
+    frame->account_selector->setEditText(QString());
+    frame->show_ledger();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].owner, frame.get());
+}
+
+TEST_F(LedgerFrameTest, ExportsTheSameLedgerToCsv) {
+    db.post(book, "2024-04-02", QStringLiteral("入金"),
+            {{"debit", 101, 300}, {"credit", 401, 300}});
+    auto frame = make(book);
+    frame->start_date_picker->clear();
+    frame->end_date_picker->clear();
+    const QString path = db.dir() + QStringLiteral("/現金.csv");
+    dialogs.file_answers.push_back(path);
+    frame->export_button->click();
+    EXPECT_EQ(
+        dialogs.take(),
+        (QStringList{"save|現金 総勘定元帳をCSVエクスポート|",
+                     "information|成功|総勘定元帳データが正常にエクスポートされました:\n" + path}));
+    EXPECT_EQ(dialogs.last_default_extension, QStringLiteral(".csv"));
+    ASSERT_EQ(dialogs.last_file_types.size(), 2);
+    EXPECT_EQ(dialogs.last_file_types[0].name, QStringLiteral("CSVファイル"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("\xEF\xBB\xBF"
+                                         "勘定科目: 現金\r\n"
+                                         "期間: 0000-01-01 から 9999-12-31\r\n"
+                                         "\r\n"
+                                         "日付,摘要,借方,貸方,残高\r\n"
+                                         ",前期繰越,,,0\r\n"
+                                         "2024-04-02,入金 (売上),300,,300\r\n"));
+    // Exporting leaves the shown ledger alone.
+    EXPECT_EQ(frame->ledger_model->rowCount(), 0);
+}
+
+TEST_F(LedgerFrameTest, CancelledOrUnwritableExport) {
+    auto frame = make(book);
+    dialogs.file_answers.push_back(std::nullopt);
+    frame->export_to_csv();
+    EXPECT_EQ(dialogs.take(), QStringList{"save|現金 総勘定元帳をCSVエクスポート|"});
+
+    dialogs.file_answers.push_back(db.dir() + QStringLiteral("/missing/x.csv"));
+    frame->export_to_csv();
+    const QStringList shown = dialogs.take();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].startsWith(
+        QStringLiteral("error|エクスポートエラー|ファイルの書き込み中にエラーが発生しました: ")));
+}
+
+TEST_F(LedgerFrameTest, DatabaseErrorIsShownInABox) {
+    auto frame = make(book);
+    db.exec(QStringLiteral("DROP TABLE journal_details"));
+    frame->show_ledger();
+    EXPECT_EQ(dialogs.take(),
+              QStringList{"error|データベースエラー|元帳データの取得に失敗しました: "
+                          "no such table: journal_details"});
+    EXPECT_EQ(frame->ledger_model->rowCount(), 0);
+}
+
+}  // namespace
