@@ -1,3 +1,4 @@
+#include "bench_support.h"
 #include "generator.h"
 
 #include "app/books.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <map>
 #include <stdexcept>
 
 // Saving the large generated book to a book file and opening that file into an empty
@@ -18,10 +20,8 @@
 
 namespace {
 
-constexpr std::int64_t ENTRIES = 250000;
-
 QString bench_dir() {
-    return QDir::temp().filePath(QStringLiteral("plovane-bench"));
+    return bench_support::cache_dir();
 }
 
 struct LargeBook {
@@ -30,15 +30,14 @@ struct LargeBook {
     QString name;
 };
 
-const LargeBook& large_book() {
-    static const LargeBook book = [] {
-        const QString path = bench_support::generated_database(bench_dir(), ENTRIES);
-        const QString name = bench_support::GeneratorOptions{}.book_name;
-        const auto found = books::find_book(path, name);
-        if (!found || !*found) throw std::runtime_error("generated book not found");
-        return LargeBook{path, **found, name};
-    }();
-    return book;
+const LargeBook& large_book(std::int64_t entries) {
+    static std::map<std::int64_t, LargeBook> cache;
+    if (auto found = cache.find(entries); found != cache.end()) return found->second;
+    const QString path = bench_support::generated_database(bench_dir(), entries);
+    const QString name = bench_support::GeneratorOptions{}.book_name;
+    const auto found = books::find_book(path, name);
+    if (!found || !*found) throw std::runtime_error("generated book not found");
+    return cache.emplace(entries, LargeBook{path, **found, name}).first->second;
 }
 
 QString work_path(const char* name) {
@@ -47,15 +46,16 @@ QString work_path(const char* name) {
 }
 
 // The book file the open benchmarks read, written once by the program itself.
-const QString& large_book_file() {
-    static const QString path = [] {
-        const auto& book = large_book();
-        const QString file = work_path("large.accbook");
+QString large_book_file(std::int64_t entries) {
+    const QString file = work_path("large.accbook");
+    static std::int64_t written_for = -1;
+    if (written_for != entries) {
+        const auto& book = large_book(entries);
         const auto saved = bookfile::save_book(book.db_path, book.id, book.name, file);
         if (!saved) throw std::runtime_error(saved.failure().text.toStdString());
-        return file;
-    }();
-    return path;
+        written_for = entries;
+    }
+    return file;
 }
 
 QString fresh_installation() {
@@ -67,7 +67,7 @@ QString fresh_installation() {
 }
 
 void BM_SaveBookFile(benchmark::State& state) {
-    const auto& book = large_book();
+    const auto& book = large_book(state.range(0));
     const QString file = work_path("saved.accbook");
     for (auto _ : state) {
         const auto saved = bookfile::save_book(book.db_path, book.id, book.name, file);
@@ -75,8 +75,8 @@ void BM_SaveBookFile(benchmark::State& state) {
     }
 }
 
-void BM_SaveBookFileFloor(benchmark::State& state) {
-    const auto& book = large_book();
+void BM_SaveBookFile_Floor(benchmark::State& state) {
+    const auto& book = large_book(state.range(0));
     const QString file = work_path("floor.accbook");
     for (auto _ : state) {
         QFile::remove(file);
@@ -125,7 +125,7 @@ void BM_SaveBookFileFloor(benchmark::State& state) {
 }
 
 void BM_OpenBookFile(benchmark::State& state) {
-    const QString& file = large_book_file();
+    const QString file = large_book_file(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         const QString target = fresh_installation();
@@ -136,8 +136,8 @@ void BM_OpenBookFile(benchmark::State& state) {
     }
 }
 
-void BM_OpenBookFileFloor(benchmark::State& state) {
-    const QString& file = large_book_file();
+void BM_OpenBookFile_Floor(benchmark::State& state) {
+    const QString file = large_book_file(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         const QString target = fresh_installation();
@@ -203,7 +203,27 @@ void BM_OpenBookFileFloor(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SaveBookFile)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SaveBookFileFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenBookFile)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenBookFileFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveBookFile)
+    ->Arg(25000)
+    ->Arg(250000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_SaveBookFile_Floor)
+    ->Arg(25000)
+    ->Arg(250000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_OpenBookFile)
+    ->Arg(25000)
+    ->Arg(250000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_OpenBookFile_Floor)
+    ->Arg(25000)
+    ->Arg(250000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);

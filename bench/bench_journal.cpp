@@ -1,3 +1,4 @@
+#include "bench_support.h"
 #include "generator.h"
 
 #include "journal/journal_csv.h"
@@ -18,7 +19,7 @@
 namespace {
 
 QString bench_dir() {
-    return QDir::temp().filePath(QStringLiteral("plovane-bench"));
+    return bench_support::cache_dir();
 }
 
 struct Book {
@@ -42,26 +43,32 @@ const Book& book_of_size(std::int64_t entries) {
     return books.emplace(entries, book).first->second;
 }
 
-void BM_JournalPage(benchmark::State& state) {
+void journal_page(benchmark::State& state, bool last) {
     const Book& book = book_of_size(state.range(0));
-    const std::int64_t page = state.range(1) == 0 ? 1 : book.last_page;
+    const std::int64_t page = last ? book.last_page : 1;
     for (auto _ : state) {
         auto result = journal::load_journal_page(book.path, book.id, page);
         if (!result || result->rows.empty()) state.SkipWithError("no page");
         benchmark::DoNotOptimize(result);
     }
 }
-// range(1): 0 for page 1, 1 for the last page.
-BENCHMARK(BM_JournalPage)
-    ->Args({2500, 0})
-    ->Args({250000, 0})
-    ->Args({250000, 1})
+void BM_JournalFirstPage(benchmark::State& state) {
+    journal_page(state, false);
+}
+void BM_JournalLastPage(benchmark::State& state) {
+    journal_page(state, true);
+}
+BENCHMARK(BM_JournalFirstPage)
+    ->Arg(25000)
+    ->Arg(250000)
+    ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JournalLastPage)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The count and one query that returns the page's 50 rows with both details already joined.
-void BM_JournalPageFloor(benchmark::State& state) {
+void journal_page_floor(benchmark::State& state, bool last) {
     const Book& book = book_of_size(state.range(0));
-    const std::int64_t page = state.range(1) == 0 ? 1 : book.last_page;
+    const std::int64_t page = last ? book.last_page : 1;
     for (auto _ : state) {
         SQLite::Database db = storage::open_database(book.path);
         SQLite::Statement count(db, "SELECT COUNT(*) FROM journal_entries WHERE book_id = ?");
@@ -91,10 +98,21 @@ void BM_JournalPageFloor(benchmark::State& state) {
         if (rows == 0) state.SkipWithError("no page");
     }
 }
-BENCHMARK(BM_JournalPageFloor)
-    ->Args({2500, 0})
-    ->Args({250000, 0})
-    ->Args({250000, 1})
+void BM_JournalFirstPage_Floor(benchmark::State& state) {
+    journal_page_floor(state, false);
+}
+void BM_JournalLastPage_Floor(benchmark::State& state) {
+    journal_page_floor(state, true);
+}
+BENCHMARK(BM_JournalFirstPage_Floor)
+    ->Arg(25000)
+    ->Arg(250000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JournalLastPage_Floor)
+    ->Arg(25000)
+    ->Arg(250000)
+    ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 
 // The entry count alone, which the page label needs: one pass over the book's index range.
@@ -108,7 +126,7 @@ void BM_JournalCount(benchmark::State& state) {
         benchmark::DoNotOptimize(count.getColumn(0).getInt64());
     }
 }
-BENCHMARK(BM_JournalCount)->Arg(2500)->Arg(250000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JournalCount)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_JournalCsv(benchmark::State& state) {
     const Book& book = book_of_size(state.range(0));
@@ -119,7 +137,7 @@ void BM_JournalCsv(benchmark::State& state) {
     }
     QFile::remove(file);
 }
-BENCHMARK(BM_JournalCsv)->Arg(2500)->Arg(250000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JournalCsv)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The reading half of the export alone.
 void BM_JournalCsvRead(benchmark::State& state) {
@@ -130,10 +148,10 @@ void BM_JournalCsvRead(benchmark::State& state) {
         benchmark::DoNotOptimize(lines);
     }
 }
-BENCHMARK(BM_JournalCsvRead)->Arg(250000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JournalCsvRead)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Every record's columns through SQLite, in record order, discarded.
-void BM_JournalCsvFloor(benchmark::State& state) {
+void BM_JournalCsv_Floor(benchmark::State& state) {
     const Book& book = book_of_size(state.range(0));
     for (auto _ : state) {
         SQLite::Database db = storage::open_database(book.path);
@@ -152,11 +170,15 @@ void BM_JournalCsvFloor(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_JournalCsvFloor)->Arg(2500)->Arg(250000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JournalCsv_Floor)
+    ->Arg(25000)
+    ->Arg(250000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
-// Saving a new entry of 50 debit and 50 credit lines into a copy of the large book.
-void BM_SaveHundredLineEntry(benchmark::State& state) {
-    const Book& book = book_of_size(250000);
+// Saving a new entry into a copy of the book: two lines, or 50 debit and 50 credit lines.
+void save_entry(benchmark::State& state, int lines_per_side) {
+    const Book& book = book_of_size(state.range(0));
     const QString copy = QDir(bench_dir()).filePath(QStringLiteral("journal-save-bench.db"));
     QFile::remove(copy);
     if (!QFile::copy(book.path, copy)) {
@@ -166,7 +188,7 @@ void BM_SaveHundredLineEntry(benchmark::State& state) {
     journal::EntryDraft draft;
     draft.date_text = QStringLiteral("2024-12-31");
     draft.description = QStringLiteral("百行の仕訳");
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < lines_per_side; ++i) {
         draft.debit_lines.push_back({QStringLiteral("101 - 現金"), QString::number(i + 1)});
         draft.credit_lines.push_back({QStringLiteral("401"), QString::number(i + 1)});
     }
@@ -176,6 +198,17 @@ void BM_SaveHundredLineEntry(benchmark::State& state) {
     }
     QFile::remove(copy);
 }
-BENCHMARK(BM_SaveHundredLineEntry)->Unit(benchmark::kMillisecond);
+void BM_SaveEntry(benchmark::State& state) {
+    save_entry(state, 1);
+}
+void BM_SaveHundredLineEntry(benchmark::State& state) {
+    save_entry(state, 50);
+}
+BENCHMARK(BM_SaveEntry)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveHundredLineEntry)
+    ->Arg(25000)
+    ->Arg(250000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -35,11 +35,12 @@ BookId book_id(const QString& db_path) {
     return BookId{query.getColumn(0).getInt64()};
 }
 
-std::int64_t cash_account_id(const QString& db_path) {
+std::int64_t account_id(const QString& db_path, std::int64_t code) {
     SQLite::Database db = storage::open_database(db_path);
-    SQLite::Statement query(db, "SELECT id FROM accounts WHERE book_id = ? AND code = 101");
+    SQLite::Statement query(db, "SELECT id FROM accounts WHERE book_id = ? AND code = ?");
     query.bind(1, raw(book_id(db_path)));
-    if (!query.executeStep()) throw std::runtime_error("no account 101");
+    query.bind(2, code);
+    if (!query.executeStep()) throw std::runtime_error("no such account");
     return query.getColumn(0).getInt64();
 }
 
@@ -82,9 +83,9 @@ double value_bytes(const reports::Ledger& ledger) {
     return bytes;
 }
 
-reports::LedgerRequest whole_period_of_cash(const QString& db_path) {
+reports::LedgerRequest whole_period_of(const QString& db_path, std::int64_t code) {
     reports::LedgerRequest request;
-    request.account_text = QStringLiteral("101 - 現金");
+    request.account_text = QString::number(code);
     request.book_id = book_id(db_path);
     return request;
 }
@@ -124,10 +125,13 @@ void BM_TrialBalance_Floor(benchmark::State& state) {
     }
 }
 
-// The ledger of account 101 (a third of all entries) over the whole period.
-void BM_Ledger(benchmark::State& state) {
+reports::LedgerRequest whole_period_of_cash(const QString& db_path) {
+    return whole_period_of(db_path, 101);
+}
+
+void ledger(benchmark::State& state, std::int64_t code) {
     const QString path = database(state);
-    const auto request = whole_period_of_cash(path);
+    const auto request = whole_period_of(path, code);
     std::size_t lines = 0;
     for (auto _ : state) {
         auto ledger = reports::get_ledger_data(path, request);
@@ -138,10 +142,20 @@ void BM_Ledger(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(lines);
 }
 
+// The ledger of account 101 (a third of all entries) over the whole period.
+void BM_Ledger(benchmark::State& state) {
+    ledger(state, 101);
+}
+
+// The ledger of an account with a hundred lines in every book: must not grow with the book.
+void BM_LedgerQuiet(benchmark::State& state) {
+    ledger(state, bench_support::QUIET_ACCOUNT_CODE);
+}
+
 // The same rows with their counter-account names, straight from SQLite.
-void ledger_floor(benchmark::State& state) {
+void ledger_floor(benchmark::State& state, std::int64_t code = 101) {
     const QString path = database(state);
-    const std::int64_t account = cash_account_id(path);
+    const std::int64_t account = account_id(path, code);
     for (auto _ : state) {
         SQLite::Database db = storage::open_database(path);
         SQLite::Statement query(
@@ -166,6 +180,10 @@ void ledger_floor(benchmark::State& state) {
 
 void BM_Ledger_Floor(benchmark::State& state) {
     ledger_floor(state);
+}
+
+void BM_LedgerQuiet_Floor(benchmark::State& state) {
+    ledger_floor(state, bench_support::QUIET_ACCOUNT_CODE);
 }
 
 // The same ledger computed and written as CSV.
@@ -230,6 +248,12 @@ BENCHMARK(BM_TrialBalance_Floor)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ledger)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ledger_Floor)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LedgerQuiet)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LedgerQuiet_Floor)
+    ->Arg(25000)
+    ->Arg(250000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LedgerCsv)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LedgerCsv_Floor)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LedgerShown)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -14,7 +14,7 @@
 namespace {
 
 class SilentDialogs : public Dialogs {
-public:
+  public:
     void message(QWidget*, MessageKind, const QString&, const QString&) override {}
     bool ask_yes_no(QWidget*, const QString&, const QString&, bool) override { return false; }
     std::optional<QString> open_file(QWidget*, const QString&, const QList<FileType>&) override {
@@ -42,7 +42,8 @@ void start_and_paint(benchmark::State& state, const QString& db_path) {
 }
 
 void BM_Startup(benchmark::State& state) {
-    const QString path = bench_support::generated_database(bench_support::cache_dir(), state.range(0));
+    const QString path =
+        bench_support::generated_database(bench_support::cache_dir(), state.range(0));
     start_and_paint(state, path);
 }
 

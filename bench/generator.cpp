@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <stdexcept>
@@ -75,6 +76,7 @@ BookId generate_book(const QString& db_path, const GeneratorOptions& options) {
     }
     std::vector<std::int64_t> account_ids;
     std::int64_t cash_id = 0;
+    std::int64_t quiet_id = 0;
     {
         SQLite::Statement query(db,
                                 "SELECT id, code FROM accounts WHERE book_id = ? ORDER BY code");
@@ -83,6 +85,8 @@ BookId generate_book(const QString& db_path, const GeneratorOptions& options) {
             const auto id = query.getColumn(0).getInt64();
             if (query.getColumn(1).getInt64() == 101) {
                 cash_id = id;
+            } else if (query.getColumn(1).getInt64() == QUIET_ACCOUNT_CODE) {
+                quiet_id = id;
             } else {
                 account_ids.push_back(id);
             }
@@ -141,6 +145,12 @@ BookId generate_book(const QString& db_path, const GeneratorOptions& options) {
                      {pick(), "credit", a}};
         }
         if (uses_cash) lines[static_cast<size_t>(uniform(0, count - 1))].account = cash_id;
+        // The quiet account gets the same hundred lines whatever the size of the book.
+        const std::int64_t quiet_every =
+            std::max<std::int64_t>(1, options.entries / QUIET_ACCOUNT_LINES);
+        if (i % quiet_every == quiet_every / 2 && i / quiet_every < QUIET_ACCOUNT_LINES) {
+            lines.back().account = quiet_id;
+        }
         for (const auto& l : lines) {
             line.bind(1, entry_id);
             line.bind(2, l.account);
@@ -156,7 +166,8 @@ BookId generate_book(const QString& db_path, const GeneratorOptions& options) {
 
 QString generated_database(const QString& dir, std::int64_t entries, std::uint64_t seed) {
     QDir().mkpath(dir);
-    const QString path = QDir(dir).filePath(QStringLiteral("book-%1-%2.db").arg(entries).arg(seed));
+    const QString path =
+        QDir(dir).filePath(QStringLiteral("book-v2-%1-%2.db").arg(entries).arg(seed));
     if (QFileInfo::exists(path)) return path;
     const QString partial = path + QStringLiteral(".partial");
     QFile::remove(partial);

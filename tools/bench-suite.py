@@ -43,8 +43,10 @@ def main():
     sizes = [int(s) for s in args.sizes.split(",") if s]
     listed = subprocess.run([BIN, "--benchmark_list_tests=true"], capture_output=True, text=True,
                             env=dict(os.environ, QT_QPA_PLATFORM="offscreen"), check=True).stdout.split()
-    names = set(listed)
-    ops = sorted({n.split("/")[0] for n in listed if not n.split("/")[0].endswith("_Floor")})
+    # "BM_X/25000/iterations:3" is listed under "BM_X/25000".
+    full = {re.sub(r"/iterations:\d+$", "", n): n for n in listed}
+    names = set(full)
+    ops = sorted({n.split("/")[0] for n in names if "/" in n and not n.split("/")[0].endswith("_Floor")})
     ops = [o for o in ops if re.search(args.filter, o)]
     lines = ["| operation | entries | time (ms) | floor (ms) | ratio | peak memory (MB) |",
              "|---|---:|---:|---:|---:|---:|"]
@@ -53,9 +55,9 @@ def main():
             name = f"{op}/{size}"
             if name not in names:
                 continue
-            t, mem = run(name)
+            t, mem = run(full[name])
             floor_name = next((f for f in (f"{op}_Floor/{size}", f"{op}_Floor/0") if f in names), None)
-            floor = run(floor_name)[0] if floor_name else None
+            floor = run(full[floor_name])[0] if floor_name else None
             ratio = f"{t / floor:.2f}" if floor else "–"
             row = f"| {op[3:]} | {size:,} | {t:.2f} | {floor:.2f} | {ratio} | {mem:.0f} |" if floor else \
                   f"| {op[3:]} | {size:,} | {t:.2f} | – | – | {mem:.0f} |"
