@@ -1,3 +1,4 @@
+#include "app/books.h"
 #include "app/ui/app.h"
 #include "bench_support.h"
 #include "generator.h"
@@ -47,11 +48,13 @@ void BM_Startup(benchmark::State& state) {
     start_and_paint(state, path);
 }
 
-// The floor: the same start on an empty application database.
+// The floor: the same start on an application database whose one book has no entries yet, so
+// the journal view is built and painted too (a database without books shows only a message).
 void BM_Startup_Floor(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("accounting.db"));
     storage::initialize_database(path);
+    (void)books::create_book(path, QStringLiteral("空の帳簿"));
     start_and_paint(state, path);
 }
 
