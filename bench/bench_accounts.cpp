@@ -1,3 +1,4 @@
+#include "bench_support.h"
 #include "generator.h"
 
 #include "accounts/accounts.h"
@@ -37,22 +38,7 @@ const LargeBook& large_book() {
     return book;
 }
 
-class SilentDialogs : public Dialogs {
-  public:
-    void message(QWidget*, MessageKind, const QString&, const QString&) override {}
-    bool ask_yes_no(QWidget*, const QString&, const QString&, bool) override { return false; }
-    std::optional<QString> open_file(QWidget*, const QString&, const QList<FileType>&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> save_file(QWidget*, const QString&, const QList<FileType>&,
-                                     const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> get_text(QWidget*, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    void diagnostic(const QString&) override {}
-};
+using bench_support::SilentDialogs;
 
 void BM_ListAccounts(benchmark::State& state) {
     const auto& book = large_book();

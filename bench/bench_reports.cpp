@@ -54,24 +54,7 @@ long long resident_bytes() {
     return resident * 4096;
 }
 
-class SilentDialogs : public Dialogs {
-  public:
-    void message(QWidget*, MessageKind, const QString&, const QString& text) override {
-        throw std::runtime_error(text.toStdString());
-    }
-    bool ask_yes_no(QWidget*, const QString&, const QString&, bool) override { return false; }
-    std::optional<QString> open_file(QWidget*, const QString&, const QList<FileType>&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> save_file(QWidget*, const QString&, const QList<FileType>&,
-                                     const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> get_text(QWidget*, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    void diagnostic(const QString&) override {}
-};
+using bench_support::SilentDialogs;
 
 // Heap bytes of a ledger value: its records, its text store and the counter-account names.
 double value_bytes(const reports::Ledger& ledger) {
@@ -208,7 +191,7 @@ void BM_LedgerCsv_Floor(benchmark::State& state) {
 // Computing that ledger, resetting the view's model and painting the first screen.
 void BM_LedgerShown(benchmark::State& state) {
     const QString path = database(state);
-    SilentDialogs dialogs;
+    SilentDialogs dialogs(true);
     LedgerFrame frame(nullptr, book_id(path), ViewContext{path, &dialogs});
     frame.resize(1000, 700);
     frame.start_date_picker->clear();

@@ -14,22 +14,7 @@
 
 namespace {
 
-class SilentDialogs : public Dialogs {
-  public:
-    void message(QWidget*, MessageKind, const QString&, const QString&) override {}
-    bool ask_yes_no(QWidget*, const QString&, const QString&, bool) override { return false; }
-    std::optional<QString> open_file(QWidget*, const QString&, const QList<FileType>&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> save_file(QWidget*, const QString&, const QList<FileType>&,
-                                     const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> get_text(QWidget*, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    void diagnostic(const QString&) override {}
-};
+using bench_support::SilentDialogs;
 
 // From constructing the main window to its first painted frame with the journal shown.
 void start_and_paint(benchmark::State& state, const QString& db_path) {
