@@ -68,7 +68,8 @@ const std::string LOOSE_ROWS =
     "INSERT INTO books VALUES (1, '外部帳簿');"
     "INSERT INTO accounts VALUES (1, 1, 101, '現金', '資産', NULL), (2, 1, 401, '売上', '収益', "
     "NULL);"
-    "INSERT INTO journal_entries VALUES (1, 1, '2024-04-01', '売上計上');"
+    "INSERT INTO journal_entries (id, book_id, entry_date, description) VALUES (1, 1, "
+    "'2024-04-01', '売上計上');"
     "INSERT INTO journal_details VALUES (1, 1, 1, 'debit', 1000), (2, 1, 2, 'credit', 1000);";
 
 std::string loose_book(const std::string& after = {}) {
@@ -91,6 +92,24 @@ std::string paged_book() {
 
 // Builds the file at the path given, which lies in a folder of its own.
 using Maker = std::function<void(const QString& path)>;
+
+// A call that costs seconds and cannot be interrupted, repeated so that one row takes minutes.
+std::string slow(const std::string& column) {
+    std::string sum = "0";
+    for (int i = 0; i < 12; ++i)
+        sum += " + length(printf('%.*c', " + column + ", 'x'))";
+    return sum;
+}
+const std::string SLOW = slow("id");
+
+// Rewrites an object's SQL in the file, for objects the engine would not let be made.
+std::string writable_sql(const std::string& name, const std::string& new_sql) {
+    std::string quoted;
+    for (const char c : new_sql)
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = '" + quoted +
+           "' WHERE name = '" + name + "'; PRAGMA writable_schema = OFF;";
+}
 
 Maker sql(std::string text) {
     return [text = std::move(text)](const QString& path) { make_file(path, text); };
@@ -181,8 +200,9 @@ class HostileFileTest : public BookTest {
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
         const QString path = folder.filePath(QStringLiteral("hostile.accbook"));
+        const bool failed_before = ::testing::Test::HasFatalFailure();
         c.make(path);
-        if (::testing::Test::HasFatalFailure()) return;
+        if (!failed_before && ::testing::Test::HasFatalFailure()) return;
         const auto files_before = folder_state(folder.path());
         const QString before = db.snapshot();
 
@@ -220,10 +240,18 @@ TEST_F(HostileFileTest, ContentsThatRunForeverOrExplodeAreRefused) {
              "INSERT INTO books (id) VALUES (1);"),
          failed("books に通常でない列 name があります")},
         {"a generated column that grows past any limit",
-         sql("CREATE TABLE books (id INTEGER PRIMARY KEY, n INTEGER, name TEXT GENERATED "
-             "ALWAYS AS (printf('%.*c', n, 'x')) VIRTUAL);"
-             "INSERT INTO books (id, n) VALUES (1, 2000000000);"),
+         sql(loose_book("UPDATE books SET id = 2000000000;" +
+                        writable_sql("books", "CREATE TABLE books (id, name GENERATED ALWAYS AS (" +
+                                                  SLOW + ") VIRTUAL)"))),
          failed("books に通常でない列 name があります")},
+        {"an index over an expression that takes minutes",
+         sql(small_book(
+             "CREATE INDEX slow ON accounts (abs(code));" +
+             writable_sql("slow", "CREATE INDEX slow ON accounts (length(" + slow("code") + "))"))),
+         failed("accounts に通常でない索引 slow があります")},
+        {"a partial index",
+         sql(small_book("CREATE INDEX some ON journal_details (amount) WHERE amount > 0;")),
+         failed("journal_details に通常でない索引 some があります")},
         {"a virtual table", sql("CREATE VIRTUAL TABLE books USING fts4 (id, name);"),
          failed("books が通常の表ではありません")},
         {"an index over an expression the file may not run",
@@ -231,13 +259,14 @@ TEST_F(HostileFileTest, ContentsThatRunForeverOrExplodeAreRefused) {
                         "PRAGMA writable_schema = ON;"
                         "UPDATE sqlite_schema SET sql = 'CREATE INDEX by_name ON accounts "
                         "(load_extension(name))' WHERE name = 'by_name';")),
-         IMPORT_FAILED + QChar(0x2026)},
+         failed("malformed database schema (by_name) - non-deterministic functions "
+                "prohibited in index expressions")},
         {"a column of an unknown collation",
-         sql("CREATE TABLE books (id INTEGER PRIMARY KEY, name TEXT);"
-             "INSERT INTO books VALUES (1, 'x');"
-             "PRAGMA writable_schema = ON;"
-             "UPDATE sqlite_schema SET sql = 'CREATE TABLE books (id INTEGER PRIMARY KEY, "
-             "name TEXT COLLATE nowhere)' WHERE name = 'books';"),
+         sql(small_book(
+             writable_sql("accounts",
+                          "CREATE TABLE accounts (id INTEGER PRIMARY KEY, book_id INTEGER, code "
+                          "INTEGER, name TEXT COLLATE nowhere, category TEXT, subcategory TEXT, "
+                          "UNIQUE (book_id, code), UNIQUE (book_id, name))"))),
          IMPORT_FAILED + QChar(0x2026)},
         {"a text past the length limit",
          sql(small_book("UPDATE accounts SET name = printf('%.*c', 1000001, 'x') WHERE id = 2;")),
@@ -276,7 +305,7 @@ TEST_F(HostileFileTest, ValuesOfTheWrongKindAreRefused) {
          failed("journal_details.type の 2 行目: 空 (NULL) です")},
         {"NULL amount", sql(loose_book("UPDATE journal_details SET amount = NULL;")),
          failed("journal_details.amount の 1 行目: 空 (NULL) です")},
-        {"a whole real amount", sql(small_book("UPDATE journal_details SET amount = 1000.0;")),
+        {"a whole real amount", sql(loose_book("UPDATE journal_details SET amount = 1000.0;")),
          failed("journal_details.amount の 1 行目: 整数ではありません")},
         {"an amount of 1e19", sql(small_book("UPDATE journal_details SET amount = 1e19;")),
          failed("journal_details.amount の 1 行目: 整数ではありません")},
@@ -332,6 +361,10 @@ TEST_F(HostileFileTest, BrokenStructureIsRefused) {
     const Hostile cases[] = {
         {"no books table", sql("CREATE TABLE other (x); INSERT INTO other VALUES (1);"),
          failed("no such table: books")},
+        {"no book, and nothing else that could be read",
+         sql(LOOSE_TABLES + "INSERT INTO accounts VALUES (x'00', NULL, 1e19, NULL, 1, 2);"
+                            "DROP TABLE journal_details;"),
+         NO_BOOK},
         {"no journal_details table", sql(small_book("DROP TABLE journal_details;")),
          failed("no such table: journal_details")},
         {"no journal_entries table", sql(small_book("DROP TABLE journal_entries;")),
@@ -346,8 +379,9 @@ TEST_F(HostileFileTest, BrokenStructureIsRefused) {
         {"duplicate line ids",
          sql(loose_book("INSERT INTO journal_details VALUES (2, 1, 1, 'debit', 1);")),
          failed("journal_details.id の値 2 が重複しています")},
+        // The engine cannot copy between encodings; refusing is sound, if unfriendly.
         {"a book file in UTF-16", sql("PRAGMA encoding = 'UTF-16le';" + small_book()),
-         IMPORT_FAILED + QChar(0x2026)},
+         failed("attached databases must use the same text encoding as main database")},
     };
     for (const auto& c : cases)
         run(c);
@@ -360,17 +394,16 @@ TEST_F(HostileFileTest, DamagedBytesAreRefused) {
              for (int i = 0; i < 4096; i += 7)
                  b[middle + i] = char(0xA5);
          }),
-         IMPORT_FAILED + QChar(0x2026)},
+         IMPORT_FAILED + CORRUPT + QChar(0x2026)},
         {"a middle page zeroed", damaged([](QByteArray& b) {
              const qsizetype middle = (b.size() / 4096 / 2) * 4096;
              std::fill(b.begin() + middle, b.begin() + middle + 4096, '\0');
          }),
-         IMPORT_FAILED + QChar(0x2026)},
+         IMPORT_FAILED + CORRUPT + QChar(0x2026)},
         {"truncated in the middle of a page",
-         damaged([](QByteArray& b) { b.truncate(b.size() / 2 + 100); }),
-         IMPORT_FAILED + QChar(0x2026)},
+         damaged([](QByteArray& b) { b.truncate(b.size() / 2 + 100); }), IMPORT_FAILED + MALFORMED},
         {"truncated to its header", damaged([](QByteArray& b) { b.truncate(100); }),
-         IMPORT_FAILED + QChar(0x2026)},
+         IMPORT_FAILED + MALFORMED},
         {"a bad magic header", damaged([](QByteArray& b) { b.replace(0, 6, "SQLITX"); }),
          failed("file is not a database")},
         {"a page size that is no power of two", damaged([](QByteArray& b) {
@@ -382,12 +415,7 @@ TEST_F(HostileFileTest, DamagedBytesAreRefused) {
              put_u32(b, 28, 0x7FFFFFF0);
              b.replace(92, 4, b.mid(24, 4));
          }),
-         IMPORT_FAILED + QChar(0x2026)},
-        {"a free list claimed far past the end", damaged([](QByteArray& b) {
-             put_u32(b, 32, 0x7FFFFFF0);
-             put_u32(b, 36, 0x7FFFFFF0);
-         }),
-         IMPORT_FAILED + QChar(0x2026)},
+         IMPORT_FAILED + MALFORMED},
     };
     for (const auto& c : cases)
         run(c);
@@ -502,21 +530,45 @@ TEST_F(HostileFileTest, FilesWithOddButHarmlessContentsImportAsTheyAre) {
              EXPECT_EQ(amounts(app, id), 2);
          }},
         {"a trigger that names the application's table",
-         sql(small_book("CREATE TRIGGER b AFTER INSERT ON books" + fire +
-                        "PRAGMA writable_schema = ON;"
-                        "UPDATE sqlite_schema SET sql = 'CREATE TRIGGER b AFTER INSERT ON "
-                        "main.journal_details BEGIN SELECT RAISE(ABORT, ''fired''); END' "
-                        "WHERE name = 'b';")),
+         sql(small_book("CREATE TRIGGER d AFTER INSERT ON journal_details" + fire +
+                        writable_sql("d",
+                                     "CREATE TRIGGER d AFTER INSERT ON main.journal_details "
+                                     "BEGIN SELECT RAISE(ABORT, 'fired'); END"))),
          {},
          [&](const TempDatabase& app, BookId id) { EXPECT_EQ(amounts(app, id), 2); }},
         {"a temporary trigger written into the file",
-         sql(small_book("CREATE TRIGGER b AFTER INSERT ON books" + fire +
-                        "PRAGMA writable_schema = ON;"
-                        "UPDATE sqlite_schema SET sql = 'CREATE TEMP TRIGGER b AFTER INSERT ON "
-                        "main.journal_details BEGIN SELECT RAISE(ABORT, ''fired''); END' "
-                        "WHERE name = 'b';")),
+         sql(small_book("CREATE TRIGGER d AFTER INSERT ON journal_details" + fire +
+                        writable_sql("d",
+                                     "CREATE TEMP TRIGGER d AFTER INSERT ON "
+                                     "main.journal_details BEGIN SELECT RAISE(ABORT, "
+                                     "'fired'); END"))),
          {},
          [&](const TempDatabase& app, BookId id) { EXPECT_EQ(amounts(app, id), 2); }},
+        {"a generated column that takes minutes in a table the import does not read",
+         sql(small_book("CREATE TABLE other (id INTEGER PRIMARY KEY, x);"
+                        "INSERT INTO other VALUES (2000000000, 1);" +
+                        writable_sql("other",
+                                     "CREATE TABLE other (id INTEGER PRIMARY KEY, x "
+                                     "GENERATED ALWAYS AS (" +
+                                         SLOW + ") VIRTUAL)"))),
+         {},
+         [&](const TempDatabase& app, BookId id) { EXPECT_EQ(amounts(app, id), 2); }},
+        {"a CHECK constraint that takes minutes",
+         sql(small_book("UPDATE journal_details SET amount = 2000000000;" +
+                        writable_sql("journal_details",
+                                     "CREATE TABLE journal_details (id INTEGER PRIMARY KEY, "
+                                     "entry_id INTEGER, account_id INTEGER, type TEXT, amount "
+                                     "INTEGER CHECK (" +
+                                         slow("amount") + " > 0))"))),
+         {},
+         [&](const TempDatabase& app, BookId id) { EXPECT_EQ(amounts(app, id), 2); }},
+        {"a free list claimed far past the end, never read",
+         damaged([](QByteArray& b) {
+             put_u32(b, 32, 0x7FFFFFF0);
+             put_u32(b, 36, 0x7FFFFFF0);
+         }),
+         {},
+         [&](const TempDatabase& app, BookId id) { EXPECT_EQ(amounts(app, id), 401); }},
         {"a missing table whose name the schema lists as a trigger",
          sql(small_book("CREATE TABLE t (x);"
                         "CREATE TRIGGER journal_summary AFTER INSERT ON t BEGIN SELECT 1; END;")),
