@@ -60,9 +60,17 @@ QByteArray read_snapshot(const QString& path) {
     if (!file.open(QIODevice::ReadOnly) || file.isSequential()) {
         throw BadSource{file.errorString()};
     }
-    QByteArray bytes = file.read(MAX_BOOK_FILE_BYTES + 1);
-    if (file.error() != QFileDevice::NoError) throw BadSource{file.errorString()};
-    if (bytes.size() > MAX_BOOK_FILE_BYTES) throw too_large();
+    // Read in pieces: asking QFile for the limit at once allocates the whole limit every time.
+    QByteArray bytes;
+    bytes.reserve(info.size());
+    char piece[64 * 1024];
+    for (;;) {
+        const qint64 got = file.read(piece, sizeof piece);
+        if (got < 0) throw BadSource{file.errorString()};
+        if (got == 0) break;
+        bytes.append(piece, got);
+        if (bytes.size() > MAX_BOOK_FILE_BYTES) throw too_large();
+    }
     // A file last written in WAL mode and cleanly closed holds everything in its main file; read
     // it as a rollback-journal file, since the snapshot has no WAL beside it.
     if (bytes.size() >= 100 && std::memcmp(bytes.constData(), "SQLite format 3", 16) == 0 &&
