@@ -69,6 +69,9 @@ struct Setup {
         template_bytes = f.readAll();
         template_snapshot = snapshot(made);
     }
+    ~Setup() { QDir(dir).removeRecursively(); }
+    Setup(const Setup&) = delete;
+    Setup& operator=(const Setup&) = delete;
 };
 
 inline const Setup& setup() {
