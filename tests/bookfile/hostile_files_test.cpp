@@ -18,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -267,7 +268,7 @@ TEST_F(HostileFileTest, ContentsThatRunForeverOrExplodeAreRefused) {
                           "CREATE TABLE accounts (id INTEGER PRIMARY KEY, book_id INTEGER, code "
                           "INTEGER, name TEXT COLLATE nowhere, category TEXT, subcategory TEXT, "
                           "UNIQUE (book_id, code), UNIQUE (book_id, name))"))),
-         IMPORT_FAILED + QChar(0x2026)},
+         failed("no such collation sequence: nowhere")},
         {"a text past the length limit",
          sql(small_book("UPDATE accounts SET name = printf('%.*c', 1000001, 'x') WHERE id = 2;")),
          failed("string or blob too big")},
