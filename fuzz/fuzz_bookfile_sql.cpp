@@ -15,6 +15,15 @@ int out_of_time(void* deadline) {
     return Clock::now() > *static_cast<Clock::time_point*>(deadline) ? 1 : 0;
 }
 
+// printf('%.*c', n, 'x') loops n times inside one call, where no progress handler can stop it.
+int deny_printf(void*, int action, const char*, const char* function, const char*, const char*) {
+    if (action == SQLITE_FUNCTION && function &&
+        (sqlite3_stricmp(function, "printf") == 0 || sqlite3_stricmp(function, "format") == 0)) {
+        return SQLITE_DENY;
+    }
+    return SQLITE_OK;
+}
+
 // Runs the input as SQL statement by statement, skipping any that fail, and gives back the
 // database it built. It lives in memory only, so ATTACH or VACUUM INTO in the input cannot
 // reach the disk.
@@ -28,6 +37,7 @@ QByteArray build(const std::string& script) {
     sqlite3_exec(db, "PRAGMA max_page_count = 2048;", nullptr, nullptr, nullptr);
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(200);
     sqlite3_progress_handler(db, 1000, out_of_time, &deadline);
+    sqlite3_set_authorizer(db, deny_printf, nullptr);
 
     const char* next = script.c_str();
     const char* const end = next + script.size();
