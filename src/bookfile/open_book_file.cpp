@@ -60,9 +60,17 @@ QByteArray read_snapshot(const QString& path) {
     if (!file.open(QIODevice::ReadOnly) || file.isSequential()) {
         throw BadSource{file.errorString()};
     }
-    QByteArray bytes = file.read(MAX_BOOK_FILE_BYTES + 1);
-    if (file.error() != QFileDevice::NoError) throw BadSource{file.errorString()};
-    if (bytes.size() > MAX_BOOK_FILE_BYTES) throw too_large();
+    // Read in pieces: asking QFile for the limit at once allocates the whole limit every time.
+    QByteArray bytes;
+    bytes.reserve(info.size());
+    char piece[64 * 1024];
+    for (;;) {
+        const qint64 got = file.read(piece, sizeof piece);
+        if (got < 0) throw BadSource{file.errorString()};
+        if (got == 0) break;
+        bytes.append(piece, got);
+        if (bytes.size() > MAX_BOOK_FILE_BYTES) throw too_large();
+    }
     // A file last written in WAL mode and cleanly closed holds everything in its main file; read
     // it as a rollback-journal file, since the snapshot has no WAL beside it.
     if (bytes.size() >= 100 && std::memcmp(bytes.constData(), "SQLite format 3", 16) == 0 &&
@@ -188,8 +196,11 @@ class RowReader {
     std::int64_t row_ = 0;
 };
 
-// Only an ordinary rowid table with ordinary columns is read: a view, a virtual table or a
-// generated column would run code from the file. A missing table is left to the engine's message.
+// Only an ordinary rowid table with ordinary columns and indexes is read: a view, a virtual
+// table, a generated column or an index over an expression would run code from the file. Its
+// pages are checked only after that, since the check itself computes such columns and indexes;
+// tables the import does not read are never checked. A missing table is left to the engine's
+// message.
 void check_table(SQLite::Database& source, const char* table) {
     SQLite::Statement kind(source,
                            "SELECT type, sql FROM sqlite_schema "
@@ -217,6 +228,25 @@ void check_table(SQLite::Database& source, const char* table) {
         throw BadSource{QStringLiteral("%1 に通常でない列 %2 があります")
                             .arg(QLatin1String(table),
                                  QString::fromUtf8(columns.getColumn(0).getString().c_str()))};
+    }
+    SQLite::Statement indexes(
+        source,
+        "SELECT l.name FROM pragma_index_list(?) AS l WHERE l.partial <> 0 "
+        "OR EXISTS (SELECT 1 FROM pragma_index_xinfo(l.name) WHERE cid = -2)");
+    indexes.bind(1, table);
+    if (indexes.executeStep()) {
+        throw BadSource{QStringLiteral("%1 に通常でない索引 %2 があります")
+                            .arg(QLatin1String(table),
+                                 QString::fromUtf8(indexes.getColumn(0).getString().c_str()))};
+    }
+    // Compares every index with its table as well, which a quick check does not.
+    SQLite::Statement check(source, std::string("PRAGMA main.integrity_check(\"") + table + "\")");
+    if (check.executeStep()) {
+        const std::string verdict = check.getColumn(0).getString();
+        if (verdict != "ok") {
+            throw BadSource{QStringLiteral("ファイルが壊れています（%1）")
+                                .arg(QString::fromUtf8(verdict.c_str()))};
+        }
     }
 }
 
@@ -315,19 +345,9 @@ SourceRead read_source(const QString& file_path, const Progress& progress) {
         const int rc = sqlite3_deserialize(handle, "main", data, read.bytes.size(),
                                            read.bytes.size(), SQLITE_DESERIALIZE_READONLY);
         if (rc != SQLITE_OK) throw SQLite::Exception(handle, rc);
-        source.exec("PRAGMA cell_size_check = ON;");
-
-        // Compares every index with its table as well, which a quick check does not.
-        {
-            SQLite::Statement check(source, "PRAGMA integrity_check(1)");
-            if (check.executeStep()) {
-                const std::string verdict = check.getColumn(0).getString();
-                if (verdict != "ok") {
-                    throw BadSource{QStringLiteral("ファイルが壊れています（%1）")
-                                        .arg(QString::fromUtf8(verdict.c_str()))};
-                }
-            }
-        }
+        // CHECK constraints are only ever run by the integrity check, and the file's are not
+        // ours to run.
+        source.exec("PRAGMA cell_size_check = ON; PRAGMA ignore_check_constraints = ON;");
 
         read.name = first_book_name(source);
         if (read.name) check_rest(source, progress);
