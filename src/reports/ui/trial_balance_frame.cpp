@@ -21,7 +21,8 @@ DatePicker* make_picker(QWidget* parent, const QString& name, const QDate& date)
     auto* picker = new DatePicker(parent);
     picker->setObjectName(name);
     theme::set_font_size(picker, 16);
-    picker->setFixedWidth(150);
+    // As wide as the date needs in this font, beside the clear and calendar buttons.
+    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     picker->set_date(date);
     return picker;
 }
