@@ -111,6 +111,8 @@ void TrialBalanceFrame::lay_out_rows() {
                 rows->resizeSection(r, height + 6);
                 break;
             case Kind::gap:
+                // One cell, so no column lines cross the space above the grand total.
+                trial_balance_table->setSpan(r, 0, 1, 3);
                 rows->resizeSection(r, 10);
                 break;
             default:
