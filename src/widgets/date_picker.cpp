@@ -3,6 +3,7 @@
 #include "bookkeeping/date_text.h"
 
 #include <QCalendarWidget>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -40,6 +41,14 @@ std::optional<QDate> DatePicker::date() const {
     return date;
 }
 
+QSize DatePicker::sizeHint() const {
+    // Room for one date and the clear button, where a line edit would ask for 17 characters.
+    const QFontMetrics metrics(line_edit_->font());
+    const int edit_width =
+        metrics.horizontalAdvance(QStringLiteral("0000-00-00")) + metrics.height() + 20;
+    return {edit_width + calendar_button_->sizeHint().width(), QWidget::sizeHint().height()};
+}
+
 void DatePicker::set_date(const QDate& date) {
     line_edit_->setText(date.isValid() ? bookkeeping::to_date_text(date) : QString());
 }
@@ -72,6 +81,16 @@ bool DatePicker::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void DatePicker::changeEvent(QEvent* event) {
+    // Under the application's style sheet a font set on the picker stops at the picker itself;
+    // hand it on so the date is shown in the font its view asks for.
+    if (event->type() == QEvent::FontChange) {
+        line_edit_->setFont(font());
+        calendar_button_->setFont(font());
+    }
+    QWidget::changeEvent(event);
 }
 
 void DatePicker::open_calendar() {

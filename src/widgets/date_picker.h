@@ -27,8 +27,11 @@ class DatePicker : public QWidget {
 
     QLineEdit* line_edit() const { return line_edit_; }
 
+    QSize sizeHint() const override;
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void open_calendar();

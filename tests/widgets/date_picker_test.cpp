@@ -2,6 +2,7 @@
 #include "widgets/grid_table.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -68,6 +69,27 @@ TEST(DatePicker, TheCalendarIsJapaneseAndAPickFillsTheText) {
     EXPECT_EQ(calendar->selectedDate(), QDate(2024, 4, 1));
     Q_EMIT calendar->activated(QDate(2024, 4, 15));
     EXPECT_EQ(picker.text(), QStringLiteral("2024-04-15"));
+}
+
+TEST(DatePicker, ShowsTheDateInThePickersFontUnderTheApplicationStyleSheet) {
+    // The program styles its buttons through the application's style sheet, which stops a
+    // parent's font from reaching children that are already polished.
+    const QString sheet = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QPushButton { padding: 5px 2px; }"));
+    {
+        DatePicker picker;
+        picker.show();
+        const int default_width = picker.sizeHint().width();
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(16);
+        picker.setFont(font);
+        EXPECT_EQ(picker.line_edit()->font().pixelSize(), 16);
+        EXPECT_GT(picker.sizeHint().width(), default_width);
+        picker.set_date(QDate(2024, 12, 31));
+        EXPECT_GE(picker.line_edit()->width(),
+                  picker.line_edit()->fontMetrics().horizontalAdvance(picker.text()));
+    }
+    qApp->setStyleSheet(sheet);
 }
 
 class MillionRows : public QAbstractTableModel {

@@ -75,6 +75,7 @@ AccountsFrame::AccountsFrame(QWidget* master, OptionalBookId book_id_, const Vie
     top->addWidget(title, 0, 0);
     new_account_button = new QPushButton(QStringLiteral("＋ 新規勘定科目"), top_bar);
     new_account_button->setObjectName(QStringLiteral("new_account_button"));
+    new_account_button->setMinimumWidth(140);
     top->addWidget(new_account_button, 0, 2);
     layout->addWidget(top_bar, 0, 0);
 

@@ -107,6 +107,9 @@ JournalEntryWindow::JournalEntryWindow(QWidget* master, const QStringList& accou
     save_button = new QPushButton(QStringLiteral("保存"), this);
     save_button->setObjectName(QStringLiteral("save_button"));
     save_button->setMinimumWidth(140);
+    // Enter on a focused button presses it, as in the program's dialogs; Enter in a field stays
+    // with the field (an input method may still be composing there).
+    save_button->setAutoDefault(true);
     connect(save_button, &QPushButton::clicked, this, [this] { save_entry(); });
     auto* save_box = new QHBoxLayout;
     save_box->setContentsMargins(0, 15, 0, 15);
@@ -154,6 +157,8 @@ QWidget* JournalEntryWindow::build_side(QWidget* parent, const QString& heading_
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMinimumHeight(150);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from field to field; the list itself is no stop.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* list = new QWidget(scroll);
     list->setObjectName(side_name + QStringLiteral("_list"));
@@ -169,6 +174,7 @@ QWidget* JournalEntryWindow::build_side(QWidget* parent, const QString& heading_
 
     auto* button = new QPushButton(QStringLiteral("＋行を追加"), panel);
     button->setObjectName(QStringLiteral("add_") + side_name + QStringLiteral("_button"));
+    button->setAutoDefault(true);
     auto* button_box = new QHBoxLayout;
     button_box->setContentsMargins(10, 5, 10, 5);
     button_box->addWidget(button);

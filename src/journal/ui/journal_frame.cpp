@@ -45,12 +45,14 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
     top->addWidget(title, 0, 0);
     new_entry_button = new QPushButton(QStringLiteral("＋ 新規仕訳"), top_bar);
     new_entry_button->setObjectName(QStringLiteral("new_entry_button"));
+    new_entry_button->setMinimumWidth(140);
     connect(new_entry_button, &QPushButton::clicked, this,
             [this] { open_journal_entry_window(std::nullopt); });
     top->addWidget(new_entry_button, 0, 2);
     top->addItem(new QSpacerItem(10, 0, QSizePolicy::Fixed), 0, 3);
     export_button = new QPushButton(QStringLiteral("CSVエクスポート"), top_bar);
     export_button->setObjectName(QStringLiteral("export_button"));
+    export_button->setMinimumWidth(140);
     connect(export_button, &QPushButton::clicked, this, [this] { export_to_csv(); });
     top->addWidget(export_button, 0, 4);
     new_entry_button->setEnabled(book_id.has_value());
@@ -100,9 +102,8 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
     auto* pager_grid = new QGridLayout(pager);
     pager_grid->setContentsMargins(20, 5, 20, 20);
     pager_grid->setHorizontalSpacing(20);
-    pager_grid->setColumnStretch(0, 1);
+    // The buttons keep to the edges; the page label takes the width between them.
     pager_grid->setColumnStretch(1, 1);
-    pager_grid->setColumnStretch(2, 1);
     prev_button = new QPushButton(QStringLiteral("< 前へ"), pager);
     prev_button->setObjectName(QStringLiteral("prev_button"));
     prev_button->setFixedWidth(100);

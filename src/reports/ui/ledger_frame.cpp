@@ -29,7 +29,8 @@ DatePicker* make_picker(QWidget* parent, const QString& name, const QDate& date)
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(16);
     picker->setFont(font);
-    picker->setFixedWidth(150);
+    // As wide as the date needs in this font, beside the clear and calendar buttons.
+    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     picker->set_date(date);
     return picker;
 }

@@ -21,7 +21,8 @@ DatePicker* make_picker(QWidget* parent, const QString& name, const QDate& date)
     auto* picker = new DatePicker(parent);
     picker->setObjectName(name);
     theme::set_font_size(picker, 16);
-    picker->setFixedWidth(150);
+    // As wide as the date needs in this font, beside the clear and calendar buttons.
+    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     picker->set_date(date);
     return picker;
 }
@@ -110,6 +111,8 @@ void TrialBalanceFrame::lay_out_rows() {
                 rows->resizeSection(r, height + 6);
                 break;
             case Kind::gap:
+                // One cell, so no column lines cross the space above the grand total.
+                trial_balance_table->setSpan(r, 0, 1, 3);
                 rows->resizeSection(r, 10);
                 break;
             default:

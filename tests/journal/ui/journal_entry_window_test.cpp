@@ -236,6 +236,31 @@ TEST_F(EntryWindow, EnterAddsNothingAndEscapeCloses) {
     EXPECT_EQ(callbacks, 0);
 }
 
+TEST_F(EntryWindow, TabReachesTheButtonsAndComesBackToTheDateAndEnterPressesAButton) {
+    auto w = open();
+    w->show();
+    QApplication::setActiveWindow(w);
+    w->credit_rows[0]->amount_entry->setFocus();
+    const QList<QWidget*> expected{w->add_debit_button, w->add_credit_button, w->save_button,
+                                   w->date_entry->line_edit()};
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected[i]);
+    }
+    QTest::keyClick(w->add_credit_button, Qt::Key_Return);
+    EXPECT_EQ(w->credit_rows.size(), 2);
+    w->date_entry->set_date_text("2024-04-01");
+    w->description_entry->setText("売上計上");
+    w->debit_rows[0]->set_data("101", "300");
+    w->credit_rows[0]->set_data("401", "300");
+    w->_remove_credit_row(w->credit_rows[1]);
+    QTest::keyClick(w->save_button, Qt::Key_Return);
+    EXPECT_EQ(dialogs.take(), QStringList{"information|成功|仕訳が正常に保存されました。"});
+    flush_deletes();
+    EXPECT_TRUE(w.isNull());
+}
+
 TEST_F(EntryWindow, AccountsCompleteByCodeOrPartOfTheNameAndTypedTextStays) {
     auto w = open();
     w->show();

@@ -98,7 +98,7 @@ TEST_F(TrialBalanceFrameTest, GroupsWithHeadingsSubtotalsAndAGrandTotal) {
                                 "【費用の部】//|-|bold|-|3",
                                 "500/仕入/|#F0F8FF|-|-|1",
                                 "500/費用小計/0|#E0E0E0|bold|-|1",
-                                "//|-|-|-|1",
+                                "//|-|-|-|3",
                                 "2,300/合計/2,300|#B0C4DE|bold|#000000|1",
                             }));
     const auto& model = *frame->trial_balance_model;
@@ -111,7 +111,7 @@ TEST_F(TrialBalanceFrameTest, GroupsWithHeadingsSubtotalsAndAGrandTotal) {
     // A second report replaces the first, spans included.
     frame->end_date_picker->set_date_text(QStringLiteral("2023-12-31"));
     frame->generate_trial_balance();
-    EXPECT_EQ(rows(*frame), (QStringList{"//|-|-|-|1", "0/合計/0|#B0C4DE|bold|#000000|1"}));
+    EXPECT_EQ(rows(*frame), (QStringList{"//|-|-|-|3", "0/合計/0|#B0C4DE|bold|#000000|1"}));
 }
 
 TEST_F(TrialBalanceFrameTest, UnequalTotalsAreRed) {
@@ -126,7 +126,7 @@ TEST_F(TrialBalanceFrameTest, WithoutABookTheReportIsEmptyButMade) {
     EXPECT_TRUE(frame->generate_button->isEnabled());
     frame->generate_trial_balance();
     EXPECT_EQ(frame->result_caption->text(), QStringLiteral("2024-12-31 時点の残高試算表"));
-    EXPECT_EQ(rows(*frame), (QStringList{"//|-|-|-|1", "0/合計/0|#B0C4DE|bold|#000000|1"}));
+    EXPECT_EQ(rows(*frame), (QStringList{"//|-|-|-|3", "0/合計/0|#B0C4DE|bold|#000000|1"}));
 }
 
 TEST_F(TrialBalanceFrameTest, RefusedEndDateAndDatabaseErrorLeaveThePanelEmpty) {
