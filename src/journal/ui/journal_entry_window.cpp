@@ -94,8 +94,15 @@ JournalEntryWindow::JournalEntryWindow(QWidget* master, const QStringList& accou
     form_grid->addWidget(sides, 2, 0, 1, 2);
     grid->addWidget(form, 1, 0);
 
-    connect(add_debit_button, &QPushButton::clicked, this, [this] { _add_debit_row(); });
-    connect(add_credit_button, &QPushButton::clicked, this, [this] { _add_credit_row(); });
+    // A line added with the button is where the user types next.
+    connect(add_debit_button, &QPushButton::clicked, this, [this] {
+        _add_debit_row();
+        debit_rows.last()->account_combo->setFocus();
+    });
+    connect(add_credit_button, &QPushButton::clicked, this, [this] {
+        _add_credit_row();
+        credit_rows.last()->account_combo->setFocus();
+    });
 
     balance_label = new QLabel(this);
     balance_label->setObjectName(QStringLiteral("balance_label"));

@@ -249,7 +249,11 @@ TEST_F(EntryWindow, TabReachesTheButtonsAndComesBackToTheDateAndEnterPressesABut
         EXPECT_EQ(QApplication::focusWidget(), expected[i]);
     }
     QTest::keyClick(w->add_credit_button, Qt::Key_Return);
-    EXPECT_EQ(w->credit_rows.size(), 2);
+    ASSERT_EQ(w->credit_rows.size(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), w->credit_rows[1]->account_combo->focusProxy()
+                                               ? w->credit_rows[1]->account_combo->focusProxy()
+                                               : w->credit_rows[1]->account_combo)
+        << "the new line is where the user types next";
     w->date_entry->set_date_text("2024-04-01");
     w->description_entry->setText("売上計上");
     w->debit_rows[0]->set_data("101", "300");
