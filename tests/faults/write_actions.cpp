@@ -41,8 +41,7 @@ std::vector<WriteAction> all(const QString& book_file) {
     return {
         {"create book", QStringLiteral("帳簿の作成に失敗しました: "), QStringLiteral("accounts"),
          [](const QString& p) { return status_of(books::create_book(p, QStringLiteral("新規"))); }},
-        {"delete book", QStringLiteral("帳簿の削除に失敗しました: "),
-         QStringLiteral("books"),
+        {"delete book", QStringLiteral("帳簿の削除に失敗しました: "), QStringLiteral("books"),
          [book](const QString& p) { return books::delete_book(p, book); }},
         {"save new entry", QStringLiteral("保存に失敗しました: "),
          QStringLiteral("journal_details"),
