@@ -16,29 +16,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/database_content.h"
+
 namespace fuzz_bookfile {
 
 // Every row of every table, the same way the tests compare databases.
 inline QString snapshot(const QString& path) {
-    SQLite::Database db(storage::utf8(path), SQLite::OPEN_READONLY);
-    QStringList out;
-    SQLite::Statement tables(db,
-                             "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
-    while (tables.executeStep()) {
-        const std::string table = tables.getColumn(0).getString();
-        out << QString::fromStdString("## " + table);
-        SQLite::Statement rows(db, "SELECT * FROM \"" + table + "\" ORDER BY rowid");
-        while (rows.executeStep()) {
-            QStringList cells;
-            for (int i = 0; i < rows.getColumnCount(); ++i) {
-                const auto column = rows.getColumn(i);
-                cells << (column.isNull() ? QStringLiteral("NULL")
-                                          : QString::fromStdString(column.getString()));
-            }
-            out << cells.join(QLatin1Char('|'));
-        }
-    }
-    return out.join(QLatin1Char('\n'));
+    return testing_support::database_content(path);
 }
 
 [[noreturn]] inline void fail(const char* what, const QString& detail = {}) {

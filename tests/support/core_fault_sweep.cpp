@@ -2,6 +2,7 @@
 
 #include "storage/database.h"
 #include "support/core_fault_vfs.h"
+#include "support/database_content.h"
 
 #include <QFile>
 #include <QStringList>
@@ -12,26 +13,7 @@
 namespace fault_vfs {
 
 QString content(const QString& path) {
-    SQLite::Database db(storage::utf8(path), SQLite::OPEN_READWRITE);
-    QStringList out;
-    SQLite::Statement tables(db,
-                             "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
-    while (tables.executeStep()) {
-        const std::string table = tables.getColumn(0).getString();
-        out << QString::fromStdString("## " + table);
-        SQLite::Statement rows(db, "SELECT * FROM \"" + table + "\" ORDER BY rowid");
-        while (rows.executeStep()) {
-            QStringList cells;
-            for (int i = 0; i < rows.getColumnCount(); ++i) {
-                if (std::string(rows.getColumnName(i)) == "created_at") continue;
-                const auto column = rows.getColumn(i);
-                cells << (column.isNull() ? QStringLiteral("NULL")
-                                          : QString::fromStdString(column.getString()));
-            }
-            out << cells.join(QLatin1Char('|'));
-        }
-    }
-    return out.join(QLatin1Char('\n'));
+    return testing_support::database_content(path, {.with_created_at = false, .read_write = true});
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "app/books.h"
 #include "storage/database.h"
+#include "support/database_content.h"
 
 #include <QStringList>
 
@@ -84,25 +85,7 @@ std::int64_t TempDatabase::scalar(const QString& sql) const {
 }
 
 QString TempDatabase::snapshot() const {
-    SQLite::Database db(storage::utf8(path_), SQLite::OPEN_READONLY);
-    QStringList out;
-    SQLite::Statement tables(db,
-                             "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
-    while (tables.executeStep()) {
-        const std::string table = tables.getColumn(0).getString();
-        out << QString::fromStdString("## " + table);
-        SQLite::Statement rows(db, "SELECT * FROM \"" + table + "\" ORDER BY rowid");
-        while (rows.executeStep()) {
-            QStringList cells;
-            for (int i = 0; i < rows.getColumnCount(); ++i) {
-                const auto column = rows.getColumn(i);
-                cells << (column.isNull() ? QStringLiteral("NULL")
-                                          : QString::fromStdString(column.getString()));
-            }
-            out << cells.join(QLatin1Char('|'));
-        }
-    }
-    return out.join(QLatin1Char('\n'));
+    return database_content(path_);
 }
 
 }  // namespace testing_support
