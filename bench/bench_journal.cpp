@@ -43,12 +43,14 @@ const Book& book_of_size(std::int64_t entries) {
     return books.emplace(entries, book).first->second;
 }
 
+// What the view reads before it shows a page. The entry count for the page label is read after
+// the page has been painted, on another thread: JournalCount below.
 void journal_page(benchmark::State& state, bool last) {
     const Book& book = book_of_size(state.range(0));
     const std::int64_t page = last ? book.last_page : 1;
     for (auto _ : state) {
-        auto result = journal::load_journal_page(book.path, book.id, page);
-        if (!result || result->rows.empty()) state.SkipWithError("no page");
+        auto result = journal::read_journal_page(book.path, book.id, page);
+        if (!result || result->empty()) state.SkipWithError("no page");
         benchmark::DoNotOptimize(result);
     }
 }
@@ -59,22 +61,19 @@ void BM_JournalLastPage(benchmark::State& state) {
     journal_page(state, true);
 }
 BENCHMARK(BM_JournalFirstPage)
+    ->Arg(2500)
     ->Arg(25000)
     ->Arg(250000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JournalLastPage)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// The count and one query that returns the page's 50 rows with both details already joined.
+// One query that returns the page's 50 rows with both details already joined.
 void journal_page_floor(benchmark::State& state, bool last) {
     const Book& book = book_of_size(state.range(0));
     const std::int64_t page = last ? book.last_page : 1;
     for (auto _ : state) {
         SQLite::Database db = storage::open_database(book.path);
-        SQLite::Statement count(db, "SELECT COUNT(*) FROM journal_entries WHERE book_id = ?");
-        count.bind(1, raw(book.id));
-        count.executeStep();
-        benchmark::DoNotOptimize(count.getColumn(0).getInt64());
         SQLite::Statement query(
             db,
             "WITH page AS (SELECT e.id, e.entry_date, e.description FROM journal_entries e "
@@ -105,6 +104,7 @@ void BM_JournalLastPage_Floor(benchmark::State& state) {
     journal_page_floor(state, true);
 }
 BENCHMARK(BM_JournalFirstPage_Floor)
+    ->Arg(2500)
     ->Arg(25000)
     ->Arg(250000)
     ->Arg(1000000)
@@ -115,7 +115,8 @@ BENCHMARK(BM_JournalLastPage_Floor)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
 
-// The entry count alone, which the page label needs: one pass over the book's index range.
+// The entry count alone, which the page label needs: one pass over the book's index range, read
+// once the page is on screen.
 void BM_JournalCount(benchmark::State& state) {
     const Book& book = book_of_size(state.range(0));
     for (auto _ : state) {

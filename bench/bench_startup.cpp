@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -16,14 +17,23 @@ namespace {
 
 using bench_support::SilentDialogs;
 
-// From constructing the main window to its first painted frame with the journal shown.
+// From constructing the main window to its first painted frame with the journal shown, and
+// closing it. Cards below the fold are built after that frame and are not timed.
 void start_and_paint(benchmark::State& state, const QString& db_path) {
     SilentDialogs dialogs;
     for (auto _ : state) {
-        App app(ViewContext{db_path, &dialogs});
-        app.show();
-        const QImage image = app.grab().toImage();
-        benchmark::DoNotOptimize(image.constBits());
+        {
+            App app(ViewContext{db_path, &dialogs, true});
+            app.show();
+            const QImage image = app.grab().toImage();
+            benchmark::DoNotOptimize(image.constBits());
+        }
+        state.PauseTiming();
+        // A start happens once: the work it leaves for later (the journal's entry count, on
+        // another thread) must not pile up over the iterations and share the cores.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
     }
 }
 

@@ -60,7 +60,7 @@ int main(int argc, char* argv[]) {
 
     theme::apply_theme(application);
     QtDialogs dialogs;
-    App app(ViewContext{paths.DB_PATH, &dialogs});
+    App app(ViewContext{paths.DB_PATH, &dialogs, true});
     app.show();
     return QApplication::exec();
 }

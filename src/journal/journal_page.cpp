@@ -32,63 +32,100 @@ void append_detail(std::optional<QString>& details, const QString& name, std::in
 
 }  // namespace
 
+namespace {
+
+// The page's entries that have lines, newest first: their ids are chosen over the book's index
+// first, and the lines are read for those entries alone.
+std::vector<PageRow> read_page_rows(SQLite::Database& db, BookId book, std::int64_t page_number,
+                                    int items_per_page) {
+    std::vector<PageRow> rows;
+    SQLite::Statement entries(db,
+                              "SELECT e.id, e.entry_date, e.description FROM journal_entries e "
+                              "WHERE e.book_id = ? AND EXISTS (SELECT 1 FROM journal_details d "
+                              "WHERE d.entry_id = e.id) "
+                              "ORDER BY e.entry_date DESC, e.id DESC LIMIT ? OFFSET ?");
+    entries.bind(1, raw(book));
+    entries.bind(2, items_per_page);
+    entries.bind(3, (std::max<std::int64_t>(page_number, 1) - 1) * items_per_page);
+    QHash<std::int64_t, std::size_t> position;
+    while (entries.executeStep()) {
+        const std::int64_t id = entries.getColumn(0).getInt64();
+        position.insert(id, rows.size());
+        rows.push_back({EntryId{id}, storage::text_or_empty(entries.getColumn(1)),
+                        storage::optional_text(entries.getColumn(2)), std::nullopt, std::nullopt});
+    }
+    if (rows.empty()) return rows;
+
+    // Bound placeholders, one per listed entry: at most a page's worth.
+    QString sql = QStringLiteral(
+        "SELECT d.entry_id, d.type, a.name, d.amount FROM journal_details d "
+        "JOIN accounts a ON a.id = d.account_id WHERE d.entry_id IN (");
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        sql += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    sql += QStringLiteral(") ORDER BY d.entry_id ASC, d.id ASC");
+    SQLite::Statement lines(db, storage::utf8(sql));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        lines.bind(static_cast<int>(i + 1), raw(rows[i].id));
+    while (lines.executeStep()) {
+        PageRow& row = rows[position.value(lines.getColumn(0).getInt64())];
+        const QString type = storage::text_or_empty(lines.getColumn(1));
+        const QString name = storage::text_or_empty(lines.getColumn(2));
+        const std::int64_t amount = lines.getColumn(3).getInt64();
+        if (type == bookkeeping::DEBIT) {
+            append_detail(row.debit_details, name, amount);
+        } else if (type == bookkeeping::CREDIT) {
+            append_detail(row.credit_details, name, amount);
+        }
+    }
+    return rows;
+}
+
+std::int64_t count_entries(SQLite::Database& db, BookId book) {
+    SQLite::Statement count(db, "SELECT COUNT(*) FROM journal_entries WHERE book_id = ?");
+    count.bind(1, raw(book));
+    count.executeStep();
+    return count.getColumn(0).getInt64();
+}
+
+bookkeeping::Failure db_failure(const std::exception& e) {
+    return bookkeeping::diagnostic(QStringLiteral("DBエラー: ") + engine_message(e));
+}
+
+}  // namespace
+
+bookkeeping::Result<std::int64_t> count_journal_entries(const QString& db_path, BookId book) {
+    try {
+        SQLite::Database db = storage::open_database(db_path);
+        return count_entries(db, book);
+    } catch (const std::exception& e) {
+        return db_failure(e);
+    }
+}
+
+bookkeeping::Result<std::vector<PageRow>> read_journal_page(const QString& db_path, BookId book,
+                                                            std::int64_t page_number,
+                                                            int items_per_page) {
+    try {
+        SQLite::Database db = storage::open_database(db_path);
+        return read_page_rows(db, book, page_number, items_per_page);
+    } catch (const std::exception& e) {
+        return db_failure(e);
+    }
+}
+
 bookkeeping::Result<JournalPage> load_journal_page(const QString& db_path, BookId book,
                                                    std::int64_t requested_page,
                                                    int items_per_page) {
     try {
         SQLite::Database db = storage::open_database(db_path);
         JournalPage page;
-        {
-            SQLite::Statement count(db, "SELECT COUNT(*) FROM journal_entries WHERE book_id = ?");
-            count.bind(1, raw(book));
-            count.executeStep();
-            page.entry_count = count.getColumn(0).getInt64();
-        }
+        page.entry_count = count_entries(db, book);
         page.total_pages = total_pages_for(page.entry_count, items_per_page);
         page.current_page = std::clamp<std::int64_t>(requested_page, 1, page.total_pages);
-
-        SQLite::Statement entries(db,
-                                  "SELECT e.id, e.entry_date, e.description FROM journal_entries e "
-                                  "WHERE e.book_id = ? AND EXISTS (SELECT 1 FROM journal_details d "
-                                  "WHERE d.entry_id = e.id) "
-                                  "ORDER BY e.entry_date DESC, e.id DESC LIMIT ? OFFSET ?");
-        entries.bind(1, raw(book));
-        entries.bind(2, items_per_page);
-        entries.bind(3, (page.current_page - 1) * items_per_page);
-        QHash<std::int64_t, std::size_t> position;
-        while (entries.executeStep()) {
-            const std::int64_t id = entries.getColumn(0).getInt64();
-            position.insert(id, page.rows.size());
-            page.rows.push_back({EntryId{id}, storage::text_or_empty(entries.getColumn(1)),
-                                 storage::optional_text(entries.getColumn(2)), std::nullopt,
-                                 std::nullopt});
-        }
-        if (page.rows.empty()) return page;
-
-        // Bound placeholders, one per listed entry: at most a page's worth.
-        QString sql = QStringLiteral(
-            "SELECT d.entry_id, d.type, a.name, d.amount FROM journal_details d "
-            "JOIN accounts a ON a.id = d.account_id WHERE d.entry_id IN (");
-        for (std::size_t i = 0; i < page.rows.size(); ++i)
-            sql += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
-        sql += QStringLiteral(") ORDER BY d.entry_id ASC, d.id ASC");
-        SQLite::Statement lines(db, storage::utf8(sql));
-        for (std::size_t i = 0; i < page.rows.size(); ++i)
-            lines.bind(static_cast<int>(i + 1), raw(page.rows[i].id));
-        while (lines.executeStep()) {
-            PageRow& row = page.rows[position.value(lines.getColumn(0).getInt64())];
-            const QString type = storage::text_or_empty(lines.getColumn(1));
-            const QString name = storage::text_or_empty(lines.getColumn(2));
-            const std::int64_t amount = lines.getColumn(3).getInt64();
-            if (type == bookkeeping::DEBIT) {
-                append_detail(row.debit_details, name, amount);
-            } else if (type == bookkeeping::CREDIT) {
-                append_detail(row.credit_details, name, amount);
-            }
-        }
+        page.rows = read_page_rows(db, book, page.current_page, items_per_page);
         return page;
     } catch (const std::exception& e) {
-        return bookkeeping::diagnostic(QStringLiteral("DBエラー: ") + engine_message(e));
+        return db_failure(e);
     }
 }
 

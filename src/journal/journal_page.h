@@ -34,10 +34,18 @@ struct JournalPage {
     std::vector<PageRow> rows;      // newest first, then higher id first
 };
 
-// Counts the book's entries and reads one page of those that have lines. Only the page's entry
-// ids are chosen over the whole book and the lines are read for those entries alone; the exact
-// count the page label needs is the one pass over the book's index range that grows with the
-// book. Failure: a "DBエラー: {error}" diagnostic.
+// The number of the book's entries, which the page label needs: one pass over the book's index
+// range, so it alone grows with the book. Failure: a "DBエラー: {error}" diagnostic.
+bookkeeping::Result<std::int64_t> count_journal_entries(const QString& db_path, BookId book);
+
+// One page of the entries that have lines, without counting, so that it costs the same in a book
+// of any size: the page's entry ids are chosen first and the lines are read for those alone.
+// A page past the end is empty. Failure: a "DBエラー: {error}" diagnostic.
+bookkeeping::Result<std::vector<PageRow>> read_journal_page(const QString& db_path, BookId book,
+                                                            std::int64_t page_number,
+                                                            int items_per_page = ITEMS_PER_PAGE);
+
+// The count and one page, the requested page moved back onto the last one.
 bookkeeping::Result<JournalPage> load_journal_page(const QString& db_path, BookId book,
                                                    std::int64_t requested_page,
                                                    int items_per_page = ITEMS_PER_PAGE);

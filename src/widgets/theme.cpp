@@ -11,16 +11,17 @@ namespace {
 const QString BLUE = QStringLiteral("#3B8ED0");
 const QString BLUE_HOVER = QStringLiteral("#36719F");
 
-QString button_sheet(const QString& color, const QString& hover) {
-    return QStringLiteral(
-               "QPushButton { background-color: %1; color: white; border: none; border-radius: 6px;"
-               " padding: 5px 2px; min-height: 18px; }"
-               "QPushButton:hover { background-color: %2; }"
-               "QPushButton:focus { border: 2px solid #14375e; }"
-               "QPushButton:disabled { background-color: #9fb8cc; color: #e8eef3; }")
-        .arg(color, hover);
-}
 }  // namespace
+
+QString button_rules(const QString& selector, const QString& color, const QString& hover) {
+    return QStringLiteral(
+               "%1 { background-color: %2; color: white; border: none; border-radius: 6px;"
+               " padding: 5px 2px; min-height: 18px; }"
+               "%1:hover { background-color: %3; }"
+               "%1:focus { border: 2px solid #14375e; }"
+               "%1:disabled { background-color: #9fb8cc; color: #e8eef3; }")
+        .arg(selector, color, hover);
+}
 
 void apply_theme(QApplication& app) {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -37,11 +38,11 @@ void apply_theme(QApplication& app) {
     palette.setColor(QPalette::ToolTipBase, QColor(0x44, 0x44, 0x44));
     palette.setColor(QPalette::ToolTipText, Qt::white);
     app.setPalette(palette);
-    app.setStyleSheet(button_sheet(BLUE, BLUE_HOVER));
+    app.setStyleSheet(button_rules(QStringLiteral("QPushButton"), BLUE, BLUE_HOVER));
 }
 
 void set_button_colors(QPushButton* button, const QString& color, const QString& hover) {
-    button->setStyleSheet(button_sheet(color, hover));
+    button->setStyleSheet(button_rules(QStringLiteral("QPushButton"), color, hover));
 }
 
 void set_font_size(QWidget* widget, int pixel_size, bool bold) {
@@ -57,11 +58,14 @@ void set_font_size(QWidget* widget, int pixel_size, bool bold) {
 
 namespace theme {
 
+QString panel_rules(const QString& object_name) {
+    return QStringLiteral("QFrame#%1 { background-color: #DBDBDB; border-radius: 6px; }")
+        .arg(object_name);
+}
+
 void style_panel(QFrame* frame) {
     if (frame->objectName().isEmpty()) frame->setObjectName(QStringLiteral("panel"));
-    frame->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background-color: #DBDBDB; border-radius: 6px; }")
-            .arg(frame->objectName()));
+    frame->setStyleSheet(panel_rules(frame->objectName()));
 }
 
 void style_transparent(QFrame* frame) {

@@ -50,6 +50,18 @@ TEST_F(JournalPage, CountsEntriesAndMovesBackOntoTheLastPage) {
     const auto beyond = journal::load_journal_page(db.path(), book, 7);
     EXPECT_EQ(beyond->current_page, 2);
     EXPECT_EQ(beyond->rows.size(), 1u);
+
+    // The uncounted reads the view uses: a page past the end is empty rather than moved back.
+    EXPECT_EQ(*journal::count_journal_entries(db.path(), book), 51);
+    EXPECT_EQ(*journal::read_journal_page(db.path(), book, 1),
+              journal::load_journal_page(db.path(), book, 1)->rows);
+    EXPECT_EQ(journal::read_journal_page(db.path(), book, 2)->size(), 1u);
+    EXPECT_TRUE(journal::read_journal_page(db.path(), book, 3)->empty());
+    db.exec("DROP TABLE journal_entries");
+    for (const auto& failure : {journal::count_journal_entries(db.path(), book).failure(),
+                                journal::read_journal_page(db.path(), book, 1).failure()}) {
+        EXPECT_EQ(failure.text, "DBエラー: no such table: journal_entries");
+    }
 }
 
 TEST_F(JournalPage, NewestFirstThenHigherIdAndOnlyEntriesWithLines) {

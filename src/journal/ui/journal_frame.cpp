@@ -7,11 +7,17 @@
 #include "widgets/dialogs.h"
 #include "widgets/theme.h"
 
+#include <QEvent>
+#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -85,9 +91,16 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
     list_content_ = new QWidget(entry_list);
     list_content_->setObjectName(QStringLiteral("list_content"));
     list_content_->setAutoFillBackground(false);
+    // One sheet for every card: a sheet of each card's own costs a parse and a polish per card.
+    list_content_->setStyleSheet(theme::panel_rules(QStringLiteral("entry_card")) +
+                                 QStringLiteral("QLabel#summary_label { color: #999999; }") +
+                                 theme::button_rules(QStringLiteral("QPushButton#delete_button"),
+                                                     QStringLiteral("red"),
+                                                     QStringLiteral("darkred")));
     list_layout_ = new QVBoxLayout(list_content_);
-    list_layout_->setContentsMargins(0, 0, 0, 0);
-    list_layout_->setSpacing(0);
+    // Cards stand 5 px in from the list's edges and 10 px apart.
+    list_layout_->setContentsMargins(5, 5, 5, 5);
+    list_layout_->setSpacing(10);
     list_layout_->addStretch(1);
     entry_list->setWidget(list_content_);
     list_column->addWidget(entry_list, 1);
@@ -120,6 +133,7 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
     pager_grid->addWidget(next_button, 0, 2, Qt::AlignLeft);
     grid->addWidget(pager, 2, 0);
 
+    if (ctx_.defer_unseen_work) entry_list->viewport()->installEventFilter(this);
     accounts = load_accounts_from_db();
     entry_window = nullptr;
     refresh_journal_list();
@@ -150,6 +164,8 @@ void JournalFrame::next_page() {
 }
 
 void JournalFrame::clear_cards() {
+    pending_rows_.clear();
+    count_due_ = false;
     while (QLayoutItem* item = list_layout_->takeAt(0)) {
         if (QWidget* card = item->widget()) {
             card->hide();
@@ -159,57 +175,147 @@ void JournalFrame::clear_cards() {
     }
 }
 
-QList<QFrame*> JournalFrame::entry_cards() const {
+QList<QFrame*> JournalFrame::entry_cards() {
+    build_pending_cards();
     QList<QFrame*> cards;
     for (int i = 0; i < list_layout_->count(); ++i) {
-        if (QWidget* holder = list_layout_->itemAt(i)->widget())
-            cards.append(holder->findChild<QFrame*>(QStringLiteral("entry_card")));
+        if (auto* card = qobject_cast<QFrame*>(list_layout_->itemAt(i)->widget()))
+            cards.append(card);
     }
     return cards;
 }
 
 void JournalFrame::refresh_journal_list() {
     clear_cards();
-    if (book_id) {
-        auto page =
-            journal::load_journal_page(ctx_.db_path, *book_id, current_page, items_per_page);
-        if (!page) {
-            report(*ctx_.dialogs, this, page.failure());
-        } else {
-            total_pages = page->total_pages;
-            current_page = page->current_page;
-            for (const auto& row : page->rows) {
-                const QString summary =
-                    journal::side_summary(QStringLiteral("(借) "), row.debit_details) +
-                    QLatin1Char('\n') +
-                    journal::side_summary(QStringLiteral("(貸) "), row.credit_details);
-                list_layout_->addWidget(build_card(list_content_, row.id, row.entry_date,
-                                                   row.description.value_or(QString()), summary));
-            }
-        }
-        list_layout_->addStretch(1);
-    } else {
+    ++refresh_generation_;
+    if (!book_id) {
         total_pages = 1;
         current_page = 1;
         list_layout_->addStretch(1);
+        update_pager();
+        return;
     }
+    if (ctx_.defer_unseen_work) {
+        // The page is read without the count, which grows with the book; the count follows.
+        auto rows =
+            journal::read_journal_page(ctx_.db_path, *book_id, current_page, items_per_page);
+        if (!rows) {
+            report(*ctx_.dialogs, this, rows.failure());
+            list_layout_->addStretch(1);
+            update_pager();
+            return;
+        }
+        // An empty page may lie past the end (its last entry was deleted): count at once and move
+        // back, as below.
+        if (!rows->empty() || current_page == 1) {
+            show_rows(*rows);
+            update_pager();
+            count_due_ = true;
+            return;
+        }
+    }
+    auto page = journal::load_journal_page(ctx_.db_path, *book_id, current_page, items_per_page);
+    if (!page) {
+        report(*ctx_.dialogs, this, page.failure());
+        list_layout_->addStretch(1);
+    } else {
+        total_pages = page->total_pages;
+        current_page = page->current_page;
+        show_rows(page->rows);
+    }
+    update_pager();
+}
+
+void JournalFrame::show_rows(const std::vector<journal::PageRow>& rows) {
+    list_layout_->addStretch(1);
+    // Enough cards to fill the window are built at once, the rest once they have been painted.
+    const int screen = window()->height();
+    int filled = 0;
+    auto row = rows.begin();
+    for (; row != rows.end(); ++row) {
+        if (ctx_.defer_unseen_work && filled > screen) break;
+        filled += add_card(*row)->sizeHint().height() + list_layout_->spacing();
+    }
+    pending_rows_.assign(row, rows.end());
+}
+
+// Work left for after the page has been painted: the rest of the cards, then the entry count on
+// another thread.
+bool JournalFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == entry_list->viewport() && event->type() == QEvent::Paint &&
+        (count_due_ || !pending_rows_.empty())) {
+        QTimer::singleShot(0, this, [this, generation = refresh_generation_] {
+            if (generation != refresh_generation_) return;
+            build_pending_cards();
+            if (count_due_) {
+                count_due_ = false;
+                count_in_background();
+            }
+        });
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void JournalFrame::build_pending_cards() {
+    if (pending_rows_.empty()) return;
+    const std::vector<journal::PageRow> rows = std::move(pending_rows_);
+    pending_rows_.clear();
+    for (const auto& row : rows)
+        add_card(row);
+}
+
+// Cards go above the stretch that keeps a short page at the top.
+QWidget* JournalFrame::add_card(const journal::PageRow& row) {
+    const QString summary = journal::side_summary(QStringLiteral("(借) "), row.debit_details) +
+                            QLatin1Char('\n') +
+                            journal::side_summary(QStringLiteral("(貸) "), row.credit_details);
+    QWidget* card = build_card(list_content_, row.id, row.entry_date,
+                               row.description.value_or(QString()), summary);
+    list_layout_->insertWidget(list_layout_->count() - 1, card);
+    return card;
+}
+
+void JournalFrame::update_pager() {
     page_label->setText(QStringLiteral("%1 / %2 ページ")
                             .arg(QString::number(current_page), QString::number(total_pages)));
     prev_button->setEnabled(current_page > 1);
     next_button->setEnabled(current_page < total_pages);
 }
 
+void JournalFrame::count_in_background() {
+    auto* watcher = new QFutureWatcher<bookkeeping::Result<std::int64_t>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, generation = refresh_generation_] {
+                watcher->deleteLater();
+                apply_count(generation, watcher->result());
+            });
+    watcher->setFuture(QtConcurrent::run([db_path = ctx_.db_path, book = *book_id] {
+        return journal::count_journal_entries(db_path, book);
+    }));
+}
+
+void JournalFrame::apply_count(std::uint64_t generation,
+                               const bookkeeping::Result<std::int64_t>& count) {
+    if (generation != refresh_generation_) return;
+    if (!count) {
+        report(*ctx_.dialogs, this, count.failure());
+        return;
+    }
+    total_pages = journal::total_pages_for(*count, items_per_page);
+    if (current_page > total_pages) {
+        // Entries were deleted meanwhile by another copy of the program.
+        current_page = total_pages;
+        refresh_journal_list();
+        return;
+    }
+    update_pager();
+}
+
 QWidget* JournalFrame::build_card(QWidget* parent, EntryId id, const QString& date,
                                   const QString& description, const QString& summary) {
-    auto* holder = new QWidget(parent);
-    holder->setObjectName(QStringLiteral("entry_card_holder"));
-    auto* holder_layout = new QVBoxLayout(holder);
-    holder_layout->setContentsMargins(5, 5, 5, 5);
-    auto* card = new QFrame(holder);
+    auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("entry_card"));
     card->setProperty("entry_id", QVariant::fromValue<qlonglong>(raw(id)));
-    theme::style_panel(card);
-    holder_layout->addWidget(card);
 
     auto* grid = new QGridLayout(card);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -239,7 +345,6 @@ QWidget* JournalFrame::build_card(QWidget* parent, EntryId id, const QString& da
     summary_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     summary_label->setTextFormat(Qt::PlainText);
     summary_label->setContentsMargins(5, 0, 5, 5);
-    summary_label->setStyleSheet(QStringLiteral("QLabel { color: #999999; }"));
     theme::set_font_size(summary_label, 14);
     summary_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     summary_label->setToolTip(plain_tooltip(summary));
@@ -258,13 +363,12 @@ QWidget* JournalFrame::build_card(QWidget* parent, EntryId id, const QString& da
     auto* delete_button = new QPushButton(QStringLiteral("削除"), card);
     delete_button->setObjectName(QStringLiteral("delete_button"));
     delete_button->setFixedWidth(60);
-    theme::set_button_colors(delete_button, QStringLiteral("red"), QStringLiteral("darkred"));
     connect(delete_button, &QPushButton::clicked, this, [this, id] { delete_journal_entry(id); });
     auto* delete_box = new QVBoxLayout;
     delete_box->setContentsMargins(2, 5, 5, 5);
     delete_box->addWidget(delete_button);
     grid->addLayout(delete_box, 0, 3, 2, 1, Qt::AlignRight);
-    return holder;
+    return card;
 }
 
 void JournalFrame::open_journal_entry_window(std::optional<EntryId> entry_id) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "bookkeeping/ids.h"
+#include "bookkeeping/result.h"
+#include "journal/journal_page.h"
 #include "widgets/view_context.h"
 
 #include <QFrame>
@@ -9,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class JournalEntryWindow;
 class QLabel;
@@ -30,8 +33,9 @@ class JournalFrame : public QFrame {
     QStringList load_accounts_from_db();
     void export_to_csv();
 
-    // The cards now listed, in order (the ones being removed are left out).
-    QList<QFrame*> entry_cards() const;
+    // The cards of the page, in order (the ones being removed are left out); cards not built yet
+    // are built first.
+    QList<QFrame*> entry_cards();
 
     OptionalBookId book_id;
     std::int64_t current_page = 1;
@@ -47,12 +51,25 @@ class JournalFrame : public QFrame {
     QLabel* page_label = nullptr;
     QPushButton* next_button = nullptr;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void clear_cards();
+    void show_rows(const std::vector<journal::PageRow>& rows);
+    void build_pending_cards();
+    QWidget* add_card(const journal::PageRow& row);
+    void update_pager();
+    void count_in_background();
+    void apply_count(std::uint64_t generation, const bookkeeping::Result<std::int64_t>& count);
     QWidget* build_card(QWidget* parent, EntryId id, const QString& date,
                         const QString& description, const QString& summary);
 
     ViewContext ctx_;
     QWidget* list_content_ = nullptr;
     QVBoxLayout* list_layout_ = nullptr;
+    // Bumped by every refresh, so a count or cards still to come from an earlier one are dropped.
+    std::uint64_t refresh_generation_ = 0;
+    std::vector<journal::PageRow> pending_rows_;
+    bool count_due_ = false;
 };

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,50 @@ TEST_F(JournalView, PagesOfFiftyNewestFirst) {
                            "information|成功|仕訳が正常に削除されました。"}));
     EXPECT_EQ(view.page_label->text(), "1 / 1 ページ");
     EXPECT_EQ(view.entry_cards().size(), 50);
+    flush_deletes();
+}
+
+// As the program runs: the page first, the count from another thread, cards below the fold
+// once the first screenful is painted.
+TEST_F(JournalView, DeferredCountAndCardsArriveAfterThePage) {
+    post_many(51);
+    ViewContext deferred = ctx;
+    deferred.defer_unseen_work = true;
+    {
+        // Gone before its count arrives: nothing may reach the destroyed view.
+        JournalFrame gone(&master, book, deferred);
+    }
+    JournalFrame view(&master, book, deferred);
+    view.resize(800, 600);
+    master.show();
+    const auto first_screen = view.findChildren<QFrame*>("entry_card").size();
+    EXPECT_GT(first_screen, 0);
+    EXPECT_LT(first_screen, 50);
+    EXPECT_EQ(view.current_page, 1);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return view.page_label->text() == QStringLiteral("1 / 2 ページ"); }));
+    EXPECT_TRUE(view.next_button->isEnabled());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return view.findChildren<QFrame*>("entry_card").size() == 50; }));
+    EXPECT_EQ(view.entry_cards().size(), 50);
+
+    view.next_page();
+    ASSERT_EQ(view.entry_cards().size(), 1);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return view.page_label->text() == QStringLiteral("2 / 2 ページ"); }));
+    dialogs.yes_no_answers = {true};
+    view.entry_cards().first()->findChild<QPushButton*>("delete_button")->click();
+    dialogs.take();
+    EXPECT_EQ(view.page_label->text(), "1 / 1 ページ")
+        << "an empty page past the end moves back at once";
+    EXPECT_EQ(view.current_page, 1);
+    EXPECT_EQ(view.entry_cards().size(), 50);
+
+    db.exec("DROP TABLE journal_details");
+    view.refresh_journal_list();
+    EXPECT_EQ(dialogs.diagnostics, QStringList{"DBエラー: no such table: journal_details"});
+    EXPECT_TRUE(view.entry_cards().isEmpty());
+    QThreadPool::globalInstance()->waitForDone();
     flush_deletes();
 }
 
