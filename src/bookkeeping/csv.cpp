@@ -3,6 +3,8 @@
 #include <QIODevice>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace bookkeeping {
 
 namespace {
@@ -23,6 +25,24 @@ QByteArray csv_quote(const QString& field) {
     }
     out += '"';
     return out;
+}
+
+void append_quoted_utf8(QByteArray& out, QByteArrayView utf8) {
+    if (!QtPrivate::isValidUtf8(utf8)) {
+        out += csv_quote(QString::fromUtf8(utf8));
+        return;
+    }
+    const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+    if (std::none_of(utf8.begin(), utf8.end(), special)) {
+        out.append(utf8);
+        return;
+    }
+    out += '"';
+    for (char c : utf8) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
 }
 
 CsvWriter::CsvWriter(QIODevice& device) : device_(device) {

@@ -47,6 +47,10 @@ class CsvWriter {
 
 QByteArray csv_quote(const QString& field);
 
+// Appends what csv_quote gives for text already in UTF-8, without the detour through QString.
+// Bytes that are not valid UTF-8 do take that detour, so they come out as U+FFFD all the same.
+void append_quoted_utf8(QByteArray& out, QByteArrayView utf8);
+
 // Creates (or empties and rewrites) the file at path with the byte-order mark and the records
 // that write_records emits. The file is replaced only once every byte is written.
 // Failure: "エクスポートエラー" with the system's description of what went wrong.

@@ -7,6 +7,16 @@
 #include <QByteArray>
 #include <QHash>
 
+#include <SQLiteCpp/Transaction.h>
+
+#include <algorithm>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+
 #include <charconv>
 #include <iterator>
 
@@ -14,65 +24,212 @@ namespace journal {
 
 namespace {
 
-// The column's text as stored, without the detour through std::string that a million-line
-// export would pay twice per field.
-QString column_text(const SQLite::Column& column) {
-    return QString::fromUtf8(static_cast<const char*>(column.getBlob()), column.getBytes());
+std::string_view bytes_of(const SQLite::Column& column) {
+    // getBlob keeps embedded zero characters that getText would cut off.
+    const auto* data = static_cast<const char*>(column.getBlob());
+    return data ? std::string_view(data, static_cast<std::size_t>(column.getBytes()))
+                : std::string_view();
 }
 
-std::optional<QString> optional_column_text(const SQLite::Column& column) {
-    if (column.isNull()) return std::nullopt;
-    return column_text(column);
-}
-
-JournalLines::Side side_of(const SQLite::Column& column) {
-    const QByteArrayView type(static_cast<const char*>(column.getBlob()), column.getBytes());
+JournalLines::Side side_of(std::string_view type) {
     if (type == "debit") return JournalLines::Side::debit;
     if (type == "credit") return JournalLines::Side::credit;
     return JournalLines::Side::other;
 }
 
+constexpr std::uint32_t NONE = UINT32_MAX;
+
+// The positions of ids, found again by id: a plain table when the ids are dense, as
+// AUTOINCREMENT ids are, and sorted pairs otherwise.
+class IdPositions {
+  public:
+    explicit IdPositions(const std::vector<std::int64_t>& ids) {
+        if (ids.empty()) return;
+        const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+        min_ = *low;
+        const std::uint64_t range =
+            static_cast<std::uint64_t>(*high) - static_cast<std::uint64_t>(*low);
+        if (range < ids.size() * 4 + 1024) {
+            dense_.assign(static_cast<std::size_t>(range) + 1, NONE);
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                dense_[static_cast<std::size_t>(offset(ids[i]))] = static_cast<std::uint32_t>(i);
+            return;
+        }
+        sorted_.reserve(ids.size());
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            sorted_.emplace_back(ids[i], static_cast<std::uint32_t>(i));
+        std::sort(sorted_.begin(), sorted_.end());
+    }
+
+    std::uint32_t find(std::int64_t id) const {
+        if (!dense_.empty()) {
+            if (id < min_ || offset(id) >= dense_.size()) return NONE;
+            return dense_[static_cast<std::size_t>(offset(id))];
+        }
+        const auto found = std::lower_bound(sorted_.begin(), sorted_.end(),
+                                            std::pair<std::int64_t, std::uint32_t>(id, 0));
+        return found != sorted_.end() && found->first == id ? found->second : NONE;
+    }
+
+  private:
+    std::uint64_t offset(std::int64_t id) const {
+        return static_cast<std::uint64_t>(id) - static_cast<std::uint64_t>(min_);
+    }
+    std::int64_t min_ = 0;
+    std::vector<std::uint32_t> dense_;
+    std::vector<std::pair<std::int64_t, std::uint32_t>> sorted_;
+};
+
+// The distinct values of the lines' type column, ranked in the order ORDER BY type DESC gives:
+// blobs, then texts, then numbers, then NULL, bytes compared as the BINARY collation does.
+class TypeRanks {
+  public:
+    std::uint32_t add(const SQLite::Column& column) {
+        const int kind = column.isNull() ? 0 : column.isText() ? 2 : column.isBlob() ? 3 : 1;
+        std::string key(1, static_cast<char>('0' + kind));
+        key += bytes_of(column);
+        const auto [found, inserted] =
+            index_.try_emplace(std::move(key), static_cast<std::uint32_t>(values_.size()));
+        if (inserted) values_.push_back({kind, kind == 1 ? column.getDouble() : 0.0, found->first});
+        return found->second;
+    }
+
+    // Rank of each value added, by the number add gave it; equal values share a rank.
+    std::vector<std::uint32_t> ranks() const {
+        std::vector<std::uint32_t> order(values_.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<std::uint32_t>(i);
+        std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return compare(values_[a], values_[b]) > 0;
+        });
+        std::vector<std::uint32_t> rank(values_.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const bool tie = i > 0 && compare(values_[order[i - 1]], values_[order[i]]) == 0;
+            rank[order[i]] = tie ? rank[order[i - 1]] : static_cast<std::uint32_t>(i);
+        }
+        return rank;
+    }
+
+  private:
+    struct Value {
+        int kind;
+        double number;
+        std::string_view key;  // kind digit, then the bytes
+    };
+    static int compare(const Value& a, const Value& b) {
+        if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+        if (a.kind == 0) return 0;
+        if (a.kind == 1) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+        const int bytes = a.key.substr(1).compare(b.key.substr(1));
+        return bytes < 0 ? -1 : bytes > 0 ? 1 : 0;
+    }
+    std::unordered_map<std::string, std::uint32_t> index_;
+    std::vector<Value> values_;
+};
+
 }  // namespace
 
+// The entries come in record order through the book's date index; the lines are read in one
+// pass over the table and put in order here. A single query that joins and sorts them all costs
+// SQLite more than twice as much at a million lines.
 bookkeeping::Result<JournalLines> read_journal_lines(const QString& db_path, BookId book) {
     try {
         SQLite::Database db = storage::open_database(db_path);
-        // One pass over the entries in table order and one sort: reading through the date index
-        // fetches rows in a random order only to sort them again.
-        SQLite::Statement query(
-            db,
-            "SELECT e.id, e.entry_date, e.description, a.id, a.code, a.name, d.type, d.amount "
-            "FROM journal_entries e NOT INDEXED "
-            "JOIN journal_details d ON d.entry_id = e.id "
-            "JOIN accounts a ON a.id = d.account_id "
-            "WHERE e.book_id = ? "
-            "ORDER BY e.entry_date ASC, e.id ASC, d.type DESC, d.id ASC");
-        query.bind(1, raw(book));
+        // One snapshot, even if another copy of the program writes meanwhile.
+        SQLite::Transaction snapshot(db);
         JournalLines result;
-        // Counting whole tables only walks their pages; the upper bounds spare the vectors their
-        // growth by copying, which costs more than the count at a million lines.
-        result.entries.reserve(static_cast<std::size_t>(
-            db.execAndGet("SELECT COUNT(*) FROM journal_entries").getInt64()));
-        result.lines.reserve(static_cast<std::size_t>(
-            db.execAndGet("SELECT COUNT(*) FROM journal_details").getInt64()));
-        QHash<std::int64_t, std::uint32_t> account_position;
-        while (query.executeStep()) {
-            const std::int64_t entry_id = query.getColumn(0).getInt64();
-            if (result.entries.empty() || result.entries.back().id != entry_id) {
-                result.entries.push_back({entry_id, column_text(query.getColumn(1)),
-                                          optional_column_text(query.getColumn(2))});
+
+        std::vector<std::int64_t> entry_ids;
+        {
+            SQLite::Statement entries(db,
+                                      "SELECT id, entry_date, description FROM journal_entries "
+                                      "WHERE book_id = ? ORDER BY entry_date, id");
+            entries.bind(1, raw(book));
+            const auto store = [&result](std::string_view bytes) {
+                const JournalLines::Text text{static_cast<std::size_t>(result.texts.size()),
+                                              bytes.size()};
+                result.texts.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+                return text;
+            };
+            while (entries.executeStep()) {
+                const std::int64_t id = entries.getColumn(0).getInt64();
+                entry_ids.push_back(id);
+                result.entries.push_back({id, store(bytes_of(entries.getColumn(1))),
+                                          store(bytes_of(entries.getColumn(2)))});
             }
-            const std::int64_t account_id = query.getColumn(3).getInt64();
-            auto account = account_position.find(account_id);
-            if (account == account_position.end()) {
-                account = account_position.insert(
-                    account_id, static_cast<std::uint32_t>(result.accounts.size()));
-                result.accounts.push_back(
-                    {query.getColumn(4).getInt64(), storage::text_or_empty(query.getColumn(5))});
-            }
-            result.lines.push_back({static_cast<std::uint32_t>(result.entries.size() - 1), *account,
-                                    query.getColumn(7).getInt64(), side_of(query.getColumn(6))});
         }
+        if (result.entries.size() >= NONE) throw std::length_error("too many entries");
+        const IdPositions entry_position(entry_ids);
+        entry_ids = {};
+
+        QHash<std::int64_t, std::uint32_t> account_position;
+        {
+            SQLite::Statement accounts(db, "SELECT id, code, name FROM accounts");
+            while (accounts.executeStep()) {
+                account_position.insert(accounts.getColumn(0).getInt64(),
+                                        static_cast<std::uint32_t>(result.accounts.size()));
+                result.accounts.push_back({accounts.getColumn(1).getInt64(),
+                                           storage::text_or_empty(accounts.getColumn(2))});
+            }
+        }
+
+        struct Read {
+            std::int64_t id;
+            std::uint32_t entry;
+            std::uint32_t type_rank;  // the type's number from TypeRanks::add until ranked
+            std::uint32_t account;
+            JournalLines::Side side;
+            std::int64_t amount;
+        };
+        std::vector<Read> read;
+        read.reserve(static_cast<std::size_t>(
+            db.execAndGet("SELECT COUNT(*) FROM journal_details").getInt64()));
+        TypeRanks types;
+        {
+            SQLite::Statement lines(
+                db,
+                "SELECT id, entry_id, account_id, type, amount FROM journal_details NOT INDEXED");
+            while (lines.executeStep()) {
+                // Only whole-number ids match a row's id, as the join's equality would.
+                const SQLite::Column entry_id = lines.getColumn(1);
+                const SQLite::Column account_id = lines.getColumn(2);
+                if (!entry_id.isInteger() || !account_id.isInteger()) continue;
+                const std::uint32_t entry = entry_position.find(entry_id.getInt64());
+                if (entry == NONE) continue;
+                const auto account = account_position.constFind(account_id.getInt64());
+                if (account == account_position.constEnd()) continue;
+                const SQLite::Column type = lines.getColumn(3);
+                read.push_back({lines.getColumn(0).getInt64(), entry, types.add(type), *account,
+                                side_of(bytes_of(type)), lines.getColumn(4).getInt64()});
+            }
+        }
+        const std::vector<std::uint32_t> rank = types.ranks();
+        for (auto& line : read)
+            line.type_rank = rank[line.type_rank];
+
+        // By entry through counts, then each entry's few lines by type and id.
+        std::vector<std::uint32_t> first(result.entries.size() + 1, 0);
+        for (const auto& line : read)
+            ++first[line.entry + 1];
+        std::partial_sum(first.begin(), first.end(), first.begin());
+        std::vector<std::uint32_t> order(read.size());
+        {
+            std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+            for (std::size_t i = 0; i < read.size(); ++i)
+                order[next[read[i].entry]++] = static_cast<std::uint32_t>(i);
+        }
+        for (std::size_t e = 0; e + 1 < first.size(); ++e) {
+            const auto begin = order.begin() + first[e];
+            const auto end = order.begin() + first[e + 1];
+            if (end - begin < 2) continue;
+            std::sort(begin, end, [&read](std::uint32_t a, std::uint32_t b) {
+                return std::tie(read[a].type_rank, read[a].id) <
+                       std::tie(read[b].type_rank, read[b].id);
+            });
+        }
+        result.lines.reserve(read.size());
+        for (const std::uint32_t i : order)
+            result.lines.push_back({read[i].entry, read[i].account, read[i].amount, read[i].side});
         return result;
     } catch (const std::exception& e) {
         return bookkeeping::error(
@@ -105,9 +262,9 @@ bookkeeping::Status export_journal_csv(const QString& db_path, BookId book, cons
                 entry.resize(0);
                 entry += QByteArray::number(e.id);
                 entry += ',';
-                entry += bookkeeping::csv_quote(e.entry_date);
+                bookkeeping::append_quoted_utf8(entry, journal.text(e.entry_date));
                 entry += ',';
-                if (e.description) entry += bookkeeping::csv_quote(*e.description);
+                bookkeeping::append_quoted_utf8(entry, journal.text(e.description));
             }
             char digits[24];
             const auto end = std::to_chars(std::begin(digits), std::end(digits), line.amount).ptr;

@@ -3,6 +3,8 @@
 #include "bookkeeping/ids.h"
 #include "bookkeeping/result.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -12,12 +14,17 @@
 namespace journal {
 
 // Every journal line of a book with its entry and account, in record order. Entries and accounts
-// are held once and referred to by position, since an export may hold millions of lines.
+// are held once and referred to by position, and the entries' texts are kept as stored (UTF-8) in
+// one buffer, since an export may hold millions of lines.
 struct JournalLines {
+    struct Text {
+        std::size_t offset = 0;
+        std::size_t size = 0;
+    };
     struct Entry {
         std::int64_t id = 0;
-        QString entry_date;
-        std::optional<QString> description;
+        Text entry_date;
+        Text description;  // empty when there is none
     };
     struct Account {
         std::int64_t code = 0;
@@ -30,13 +37,19 @@ struct JournalLines {
         std::int64_t amount = 0;
         Side side = Side::other;  // a type other than debit or credit fills neither column
     };
-    std::vector<Entry> entries;
+    std::vector<Entry> entries;  // by date, then id
     std::vector<Account> accounts;
     std::vector<Line> lines;
+    QByteArray texts;
+
+    QByteArrayView text(Text t) const {
+        return QByteArrayView(texts.constData() + t.offset, static_cast<qsizetype>(t.size));
+    }
 };
 
 // Record order: date, entry id, debit lines before credit lines (type in descending text order),
-// line id. Entries without lines give no line. Failure: "データベースエラー".
+// line id; the order SQLite gives those keys. Entries without lines give no line, nor do lines
+// whose account row is missing. Failure: "データベースエラー".
 bookkeeping::Result<JournalLines> read_journal_lines(const QString& db_path, BookId book);
 
 // Reads every line first, then writes the file, so a database error leaves no file behind.

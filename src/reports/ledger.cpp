@@ -10,6 +10,8 @@
 
 #include <QHash>
 
+#include <charconv>
+#include <iterator>
 #include <limits>
 #include <string_view>
 
@@ -62,18 +64,37 @@ std::string_view bytes_of(const SQLite::Column& column) {
 // Lines of the account are found through the account_id index and each line's entry by its
 // primary key; the counter-account comes from the entry's other lines through the entry_id index:
 // NULL when there is none, the account's id when there is one, 'compound' when there are more.
-constexpr const char* OPENING_SQL =
+//
+// The balance carried forward sums the account's lines in the book's entries dated before the
+// start. Two plans give the same sums: through the account's lines, each looking up its entry,
+// or through the book's entries before the start, each looking up its lines. The second is far
+// cheaper when few entries come before the start (a period from the book's first day), the first
+// when many do; a probe of the date index with a cap picks one. The unary + keeps the second off
+// the account index, which would scan all of the account's lines for each entry.
+constexpr const char* OPENING_BY_ACCOUNT_SQL =
     "SELECT d.type, SUM(d.amount >> 32), SUM(d.amount & 4294967295)"
     " FROM journal_details d CROSS JOIN journal_entries e ON e.id = d.entry_id"
-    " WHERE d.account_id = ? AND e.entry_date < ?"
+    " WHERE d.account_id = ?1 AND e.book_id = ?2 AND e.entry_date < ?3"
     " GROUP BY d.type";
+
+constexpr const char* OPENING_BY_ENTRIES_SQL =
+    "SELECT d.type, SUM(d.amount >> 32), SUM(d.amount & 4294967295)"
+    " FROM journal_entries e CROSS JOIN journal_details d ON d.entry_id = e.id"
+    " WHERE +d.account_id = ?1 AND e.book_id = ?2 AND e.entry_date < ?3"
+    " GROUP BY d.type";
+
+constexpr int FEW_ENTRIES_BEFORE = 2000;
+
+constexpr const char* ENTRIES_BEFORE_SQL =
+    "SELECT COUNT(*) FROM (SELECT 1 FROM journal_entries WHERE book_id = ? AND entry_date < ?"
+    " LIMIT ?)";
 
 constexpr const char* LINES_SQL =
     "SELECT e.entry_date, e.description, d.type, d.amount,"
     " (SELECT CASE COUNT(*) WHEN 0 THEN NULL WHEN 1 THEN MAX(o.account_id) ELSE 'compound' END"
     "    FROM journal_details o WHERE o.entry_id = d.entry_id AND o.type <> d.type)"
     " FROM journal_details d CROSS JOIN journal_entries e ON e.id = d.entry_id"
-    " WHERE d.account_id = ? AND e.entry_date BETWEEN ? AND ?"
+    " WHERE d.account_id = ? AND e.entry_date BETWEEN ? AND ? AND e.book_id = ?"
     " ORDER BY e.entry_date, e.id, d.id";
 
 // Counter-accounts as indexes into the ledger's names, each name read once.
@@ -194,9 +215,16 @@ Result<Ledger> get_ledger_data(const QString& db_path, const LedgerRequest& requ
 
         SplitSum opening;
         {
-            SQLite::Statement sums(db, OPENING_SQL);
+            SQLite::Statement before(db, ENTRIES_BEFORE_SQL);
+            before.bind(1, raw(*request.book_id));
+            before.bind(2, storage::utf8(ledger.start_date));
+            before.bind(3, FEW_ENTRIES_BEFORE);
+            before.executeStep();
+            const bool few = before.getColumn(0).getInt64() < FEW_ENTRIES_BEFORE;
+            SQLite::Statement sums(db, few ? OPENING_BY_ENTRIES_SQL : OPENING_BY_ACCOUNT_SQL);
             sums.bind(1, account_id);
-            sums.bind(2, storage::utf8(ledger.start_date));
+            sums.bind(2, raw(*request.book_id));
+            sums.bind(3, storage::utf8(ledger.start_date));
             while (sums.executeStep()) {
                 const std::string_view type = bytes_of(sums.getColumn(0));
                 const SplitSum sum{sums.getColumn(1).getInt64(), sums.getColumn(2).getInt64()};
@@ -214,6 +242,7 @@ Result<Ledger> get_ledger_data(const QString& db_path, const LedgerRequest& requ
         lines.bind(1, account_id);
         lines.bind(2, storage::utf8(ledger.start_date));
         lines.bind(3, storage::utf8(ledger.end_date));
+        lines.bind(4, raw(*request.book_id));
 
         CounterNames counters(db, ledger.counter_names);
         TextRef last_date;
@@ -283,12 +312,52 @@ Status export_ledger_csv(const QString& path, const Ledger& ledger) {
                     QStringLiteral("貸方"), QStringLiteral("残高")});
         csv.record({std::nullopt, QStringLiteral("前期繰越"), std::nullopt, std::nullopt,
                     format_plain(ledger.opening_balance)});
+        // The records are put together from the ledger's UTF-8 store: a QString for each field
+        // of each line costs more than the rest of the export.
+        std::vector<QByteArray> counters;
+        counters.reserve(ledger.counter_names.size());
+        for (const QString& name : ledger.counter_names)
+            counters.push_back(name.toUtf8());
+        const auto text = [&ledger](TextRef ref) {
+            return QByteArrayView(ledger.texts.constData() + ref.offset,
+                                  static_cast<qsizetype>(ref.size));
+        };
+        QByteArray record;
+        QByteArray description;
+        char digits[24];
+        const auto append_number = [&record, &digits](std::int64_t value) {
+            const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+            record.append(digits, end - digits);
+        };
         for (const auto& t : ledger.transactions) {
-            const QString amount = format_plain(t.amount);
-            csv.record({ledger.entry_date(t), ledger.full_desc(t),
-                        t.is_debit ? bookkeeping::CsvField(amount) : std::nullopt,
-                        t.is_debit ? std::nullopt : bookkeeping::CsvField(amount),
-                        format_plain(t.balance)});
+            record.resize(0);
+            bookkeeping::append_quoted_utf8(record, text(t.entry_date));
+            record += ',';
+            // full_description, in bytes.
+            const QByteArrayView own = t.has_description ? text(t.description) : QByteArrayView();
+            const QByteArrayView counter =
+                t.counter >= 0 ? QByteArrayView(counters[static_cast<size_t>(t.counter)])
+                               : QByteArrayView();
+            if (counter.isEmpty()) {
+                bookkeeping::append_quoted_utf8(record, own);
+            } else {
+                description.resize(0);
+                if (!own.isEmpty()) {
+                    description.append(own);
+                    description += ' ';
+                }
+                description += '(';
+                description.append(counter);
+                description += ')';
+                bookkeeping::append_quoted_utf8(record, description);
+            }
+            record += ',';
+            if (t.is_debit) append_number(t.amount);
+            record += ',';
+            if (!t.is_debit) append_number(t.amount);
+            record += ',';
+            append_number(t.balance);
+            csv.encoded_record({record});
         }
     });
 }

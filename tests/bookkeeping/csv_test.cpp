@@ -43,6 +43,28 @@ TEST(CsvWriter, QuotesOnlyWhatNeedsQuotingAndEndsRecordsWithCrLf) {
     }
 }
 
+// Exports that quote stored UTF-8 straight must give the bytes the QString way gives.
+TEST(CsvWriter, QuotingStoredBytesMatchesQuotingText) {
+    const QByteArray cases[] = {
+        "売上計上",
+        "a,b",
+        "say \"hi\"",
+        "line\r\nbreak",
+        "",
+        " padded ",
+        "bad \xff byte, quoted",
+        "cut \xe5\xa3",
+        "\xed\xa0\x80 surrogate",
+        QByteArray("nul\0in", 6),
+    };
+    for (const auto& bytes : cases) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        QByteArray out = "x,";
+        append_quoted_utf8(out, bytes);
+        EXPECT_EQ(out, "x," + csv_quote(QString::fromUtf8(bytes)));
+    }
+}
+
 TEST(CsvWriter, WritesRecordsAndEmptyRecords) {
     const QByteArray bytes = written([](CsvWriter& w) {
         w.record({QStringLiteral("7"), QStringLiteral("2024-04-01"), QStringLiteral("売上計上"),

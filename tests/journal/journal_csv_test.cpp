@@ -1,6 +1,9 @@
 #include "journal/journal_csv.h"
 
+#include "bookkeeping/csv.h"
 #include "support/core_fixture.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QDir>
 #include <QFile>
@@ -50,6 +53,66 @@ TEST_F(JournalCsv, RecordsFollowDateEntryThenDebitsBeforeCredits) {
                               "8,2024-04-01,\"a,\"\"b\"\"\nc\",101,現金,2,\r\n"
                               "8,2024-04-01,\"a,\"\"b\"\"\nc\",401,売上,,3\r\n"
                               "8,2024-04-01,\"a,\"\"b\"\"\nc\",401,売上,,4\r\n");
+}
+
+// The lines are put in order in the program; the single query that joins and sorts them is the
+// reference, on rows that no editor writes but a database may hold.
+TEST_F(JournalCsv, RecordOrderIsTheOrderTheJoiningQueryGives) {
+    const BookId other = db.create_book(QStringLiteral("別"));
+    const auto cash = raw(db.account_id(book, 101));
+    const auto sales = raw(db.account_id(book, 401));
+    const auto elsewhere = raw(db.account_id(other, 102));
+    db.exec(QStringLiteral(
+                "INSERT INTO journal_entries (id, book_id, entry_date, description) VALUES "
+                "(10, %1, '2024-02-01', '後'), (5, %1, '2024-02-01', NULL), "
+                "(7, %1, '2024-01-15', 'a,\"b\"'), (8, %1, '2024-01-15', ''), "
+                "(20, %1, '2024-03-01', '明細なし'), (30, %1, X'32303234', 'blob date'), "
+                "(31, %1, '2024-13-99', 'bad\xFF'), (40, %1, '', 'empty date'), "
+                "(2000000000000, %1, '2024-01-15', 'far id'), (50, %2, '2024-01-01', '別帳簿')")
+                .arg(raw(book))
+                .arg(raw(other)));
+    db.exec(
+        QStringLiteral(
+            "INSERT INTO journal_details (id, entry_id, account_id, type, amount) VALUES "
+            "(100, 10, %1, 'credit', 1), (101, 10, %2, 'debit', 2), (102, 10, %1, 'other', 3), "
+            "(103, 10, %1, 'Debit', 4), (104, 10, %1, X'6465626974', 5), (105, 10, %1, 5, 6), "
+            "(106, 10, 999, 'credit', 7), (99, 10, %1, 'debit', -9223372036854775808), "
+            "(110, 5, %1, 'credit', 0), (109, 5, %3, 'debit', 11), (121, 7, %1, 'debit', 12), "
+            "(120, 7, %2, 'debit', 13), (122, 8, %1, 'credit', 14), (130, 30, %1, 'debit', 15), "
+            "(131, 31, %2, 'credit', 16), (140, 40, %1, 'debit', 17), "
+            "(141, 2000000000000, %1, 'debit', 18), (150, 50, %1, 'debit', 19), "
+            "(151, 'abc', %1, 'debit', 20), (152, 7.5, %1, 'debit', 21), "
+            "(153, 7, 'x', 'debit', 22), (154, 7, %1, 1.5, 23)")
+            .arg(cash)
+            .arg(sales)
+            .arg(elsewhere));
+    QByteArray expected = HEADER;
+    {
+        SQLite::Database raw_db(db.path().toStdString());
+        SQLite::Statement query(
+            raw_db,
+            "SELECT e.id, e.entry_date, e.description, a.code, a.name, d.type, d.amount "
+            "FROM journal_entries e JOIN journal_details d ON d.entry_id = e.id "
+            "JOIN accounts a ON a.id = d.account_id WHERE e.book_id = ? "
+            "ORDER BY e.entry_date ASC, e.id ASC, d.type DESC, d.id ASC");
+        query.bind(1, raw(book));
+        const auto text = [&query](int column) {
+            return QString::fromUtf8(static_cast<const char*>(query.getColumn(column).getBlob()),
+                                     query.getColumn(column).getBytes());
+        };
+        while (query.executeStep()) {
+            const QString type = text(5);
+            const QByteArray amount = QByteArray::number(query.getColumn(6).getInt64());
+            expected += QByteArray::number(query.getColumn(0).getInt64()) + ',' +
+                        bookkeeping::csv_quote(text(1)) + ',' + bookkeeping::csv_quote(text(2)) +
+                        ',' + QByteArray::number(query.getColumn(3).getInt64()) + ',' +
+                        bookkeeping::csv_quote(text(4)) + ',' +
+                        (type == "debit" ? amount : QByteArray()) + ',' +
+                        (type == "credit" ? amount : QByteArray()) + "\r\n";
+        }
+    }
+    EXPECT_EQ(expected.count('\n'), 18) << "the fixture's lines that the join keeps";
+    EXPECT_EQ(exported(), expected);
 }
 
 TEST_F(JournalCsv, OnlyThisBooksLinesAreWritten) {

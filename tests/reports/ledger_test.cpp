@@ -76,6 +76,49 @@ TEST_F(LedgerTest, OpeningAndRunningBalanceFollowTheNormalSide) {
     }
 }
 
+// Few entries before the start are summed entry by entry, many through the account's lines;
+// both give the same balance.
+TEST_F(LedgerTest, OpeningBalanceIsTheSameWhicheverWayItIsSummed) {
+    const auto cash = raw(db.account_id(book, 101));
+    const auto sales = raw(db.account_id(book, 401));
+    // 2,500 entries: the first 100 on 2023-01-01, the rest on 2023-06-01; 現金 debit i yen each.
+    db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                           "WHERE i < 2500) INSERT INTO journal_entries (id, book_id, entry_date, "
+                           "description) SELECT 1000 + i, %1, CASE WHEN i <= 100 THEN "
+                           "'2023-01-01' ELSE '2023-06-01' END, 'x' FROM n")
+                .arg(raw(book)));
+    db.exec(QStringLiteral("INSERT INTO journal_details (entry_id, account_id, type, amount) "
+                           "SELECT id, %1, 'debit', id - 1000 FROM journal_entries WHERE id > 1000 "
+                           "UNION ALL SELECT id, %2, 'credit', id - 1000 FROM journal_entries "
+                           "WHERE id > 1000")
+                .arg(cash)
+                .arg(sales));
+    // A line of the account under another book's entry is no part of this book.
+    const BookId other = db.create_book(QStringLiteral("別"));
+    db.exec(QStringLiteral("INSERT INTO journal_entries (id, book_id, entry_date) VALUES "
+                           "(9000, %1, '2022-01-01')")
+                .arg(raw(other)));
+    db.exec(QStringLiteral("INSERT INTO journal_details (entry_id, account_id, type, amount) "
+                           "VALUES (9000, %1, 'debit', 1000000)")
+                .arg(cash));
+    struct Case {
+        const char* start;
+        std::int64_t opening;
+        const char* why;
+    } cases[] = {
+        {"2023-01-02", 100 * 101 / 2, "100 entries before: entry by entry"},
+        {"2023-06-02", 2500 * 2501 / 2, "2,500 entries before: through the account's lines"},
+        {"2023-01-01", 0, "nothing before"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto ledger =
+            reports::get_ledger_data(db.path(), request(book, "101 - 現金", c.start, "2023-12-31"));
+        ASSERT_TRUE(ledger.ok()) << ledger.failure().text.toStdString();
+        EXPECT_EQ(ledger->opening_balance, c.opening);
+    }
+}
+
 TEST_F(LedgerTest, PeriodEdgesAndClearedPickers) {
     db.post(book, "2024-03-31", QStringLiteral("前日"), {{"debit", 101, 1}, {"credit", 401, 1}});
     db.post(book, "2024-04-01", QStringLiteral("初日"), {{"debit", 101, 10}, {"credit", 401, 10}});
