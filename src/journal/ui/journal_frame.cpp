@@ -132,6 +132,11 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
     connect(next_button, &QPushButton::clicked, this, [this] { next_page(); });
     pager_grid->addWidget(next_button, 0, 2, Qt::AlignLeft);
     grid->addWidget(pager, 2, 0);
+    // What the list leaves of the window's height: before the first show, from size hints that
+    // know no style-sheet padding yet, so the list is guessed tall rather than short.
+    chrome_height_ = top_bar->sizeHint().height() + caption->sizeHint().height() +
+                     list_box->contentsMargins().top() + list_box->contentsMargins().bottom() +
+                     pager->sizeHint().height();
 
     if (ctx_.defer_unseen_work) entry_list->viewport()->installEventFilter(this);
     accounts = load_accounts_from_db();
@@ -228,12 +233,12 @@ void JournalFrame::refresh_journal_list() {
 
 void JournalFrame::show_rows(const std::vector<journal::PageRow>& rows) {
     list_layout_->addStretch(1);
-    // Enough cards to fill the window are built at once, the rest once they have been painted.
-    const int screen = window()->height();
-    int filled = 0;
+    // Enough cards to fill the list are built at once, the rest once they have been painted.
+    const int visible = std::max(window()->height(), height()) - chrome_height_;
+    int filled = list_layout_->contentsMargins().top();
     auto row = rows.begin();
     for (; row != rows.end(); ++row) {
-        if (ctx_.defer_unseen_work && filled > screen) break;
+        if (ctx_.defer_unseen_work && filled >= visible) break;
         filled += add_card(*row)->sizeHint().height() + list_layout_->spacing();
     }
     pending_rows_.assign(row, rows.end());

@@ -72,4 +72,5 @@ class JournalFrame : public QFrame {
     std::uint64_t refresh_generation_ = 0;
     std::vector<journal::PageRow> pending_rows_;
     bool count_due_ = false;
+    int chrome_height_ = 0;
 };
