@@ -48,6 +48,14 @@ def main():
     names = set(full)
     ops = sorted({n.split("/")[0] for n in names if "/" in n and not n.split("/")[0].endswith("_Floor")})
     ops = [o for o in ops if re.search(args.filter, o)]
+    # Books are generated on first use; make them before measuring, so no process's peak memory
+    # holds the generator's.
+    for size in sizes:
+        warm = f"BM_JournalFirstPage/{size}"
+        if warm in names:
+            subprocess.run([BIN, f"--benchmark_filter=^{re.escape(full[warm])}$",
+                            "--benchmark_min_time=0.01"], env=dict(os.environ, QT_QPA_PLATFORM="offscreen"),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
     lines = ["| operation | entries | time (ms) | floor (ms) | ratio | peak memory (MB) |",
              "|---|---:|---:|---:|---:|---:|"]
     for op in ops:

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bookfile {
@@ -98,7 +100,7 @@ void harden(sqlite3* handle, Clock::time_point* deadline) {
     sqlite3_progress_handler(handle, 1000, check_deadline, deadline);
 }
 
-bool valid_utf8(const std::string& text) {
+bool valid_utf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
@@ -137,33 +139,37 @@ bool valid_utf8(const std::string& text) {
 // it is. Rows are counted from 1 in reading order, to point the user at the bad one.
 class RowReader {
   public:
-    RowReader(const char* table, SQLite::Statement& statement)
-        : table_(table), statement_(statement) {}
+    RowReader(const char* table, SQLite::Database& source, const char* sql) : table_(table) {
+        sqlite3_stmt* prepared = nullptr;
+        const int rc = sqlite3_prepare_v2(source.getHandle(), sql, -1, &prepared, nullptr);
+        handle_.reset(prepared);
+        if (rc != SQLITE_OK) throw SQLite::Exception(source.getHandle(), rc);
+    }
 
     bool next() {
-        if (!statement_.executeStep()) return false;
+        const int rc = sqlite3_step(handle_.get());
+        if (rc == SQLITE_DONE) return false;
+        if (rc != SQLITE_ROW) throw SQLite::Exception(sqlite3_db_handle(handle_.get()), rc);
         ++row_;
         return true;
     }
     std::int64_t row() const { return row_; }
 
+    // Values are looked at where SQLite holds them: a million lines are read here.
     std::int64_t integer(int index) {
-        const SQLite::Column column = statement_.getColumn(index);
-        if (column.isNull()) throw null_value(index);
-        if (!column.isInteger()) throw bad(index, QStringLiteral("整数ではありません"));
-        return column.getInt64();
+        const int type = sqlite3_column_type(handle_.get(), index);
+        if (type == SQLITE_NULL) throw null_value(index);
+        if (type != SQLITE_INTEGER) throw bad(index, QStringLiteral("整数ではありません"));
+        return sqlite3_column_int64(handle_.get(), index);
     }
 
-    std::string text(int index) {
-        const SQLite::Column column = statement_.getColumn(index);
-        if (column.isNull()) throw null_value(index);
-        return checked_text(index, column);
+    std::string_view text(int index) {
+        if (sqlite3_column_type(handle_.get(), index) == SQLITE_NULL) throw null_value(index);
+        return checked_text(index);
     }
 
-    std::optional<std::string> optional_text(int index) {
-        const SQLite::Column column = statement_.getColumn(index);
-        if (column.isNull()) return std::nullopt;
-        return checked_text(index, column);
+    void optional_text(int index) {
+        if (sqlite3_column_type(handle_.get(), index) != SQLITE_NULL) checked_text(index);
     }
 
     BadSource duplicate_id(std::int64_t id) const {
@@ -172,10 +178,14 @@ class RowReader {
     }
 
   private:
-    std::string checked_text(int index, const SQLite::Column& column) {
-        if (!column.isText()) throw bad(index, QStringLiteral("文字列ではありません"));
-        std::string value = column.getString();
-        if (value.find('\0') != std::string::npos) {
+    std::string_view checked_text(int index) {
+        if (sqlite3_column_type(handle_.get(), index) != SQLITE_TEXT) {
+            throw bad(index, QStringLiteral("文字列ではありません"));
+        }
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(handle_.get(), index));
+        const std::string_view value(data ? data : "",
+                                     static_cast<std::size_t>(sqlite3_column_bytes(handle_.get(), index)));
+        if (value.find('\0') != std::string_view::npos) {
             throw bad(index, QStringLiteral("ゼロ文字を含んでいます"));
         }
         if (!valid_utf8(value)) throw bad(index, QStringLiteral("UTF-8 として正しくありません"));
@@ -187,12 +197,16 @@ class RowReader {
     BadSource bad(int index, const QString& what) const {
         return BadSource{QStringLiteral("%1.%2 の %3 行目: %4")
                              .arg(QLatin1String(table_),
-                                  QString::fromUtf8(statement_.getColumnName(index)),
+                                  QString::fromUtf8(sqlite3_column_name(handle_.get(), index)),
                                   QString::number(row_), what)};
     }
 
+    struct Finalize {
+        void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+    };
+
     const char* table_;
-    SQLite::Statement& statement_;
+    std::unique_ptr<sqlite3_stmt, Finalize> handle_;
     std::int64_t row_ = 0;
 };
 
@@ -260,18 +274,17 @@ void check_unique_ids(std::vector<std::int64_t>& ids, const RowReader& reader) {
 // indexes: an index in a file from elsewhere may not match its table.
 std::optional<std::string> first_book_name(SQLite::Database& source) {
     check_table(source, "books");
-    SQLite::Statement query(source, "SELECT id, name FROM books NOT INDEXED");
-    RowReader reader("books", query);
+    RowReader reader("books", source, "SELECT id, name FROM books NOT INDEXED");
     std::optional<std::int64_t> first_id;
     std::optional<std::string> first_name;
     std::vector<std::int64_t> ids;
     while (reader.next()) {
         const std::int64_t id = reader.integer(0);
-        std::string name = reader.text(1);
+        const std::string_view name = reader.text(1);
         ids.push_back(id);
         if (!first_id || id < *first_id) {
             first_id = id;
-            first_name = std::move(name);
+            first_name = std::string(name);
         }
     }
     check_unique_ids(ids, reader);
@@ -289,9 +302,8 @@ void check_rest(SQLite::Database& source, const Progress& progress) {
     };
     std::vector<std::int64_t> ids;
 
-    SQLite::Statement accounts(
-        source, "SELECT id, code, name, category, subcategory FROM accounts NOT INDEXED");
-    RowReader account_reader("accounts", accounts);
+    RowReader account_reader("accounts", source,
+                             "SELECT id, code, name, category, subcategory FROM accounts NOT INDEXED");
     while (account_reader.next()) {
         ids.push_back(account_reader.integer(0));
         account_reader.integer(1);
@@ -303,9 +315,8 @@ void check_rest(SQLite::Database& source, const Progress& progress) {
     check_unique_ids(ids, account_reader);
 
     ids.clear();
-    SQLite::Statement entries(
-        source, "SELECT id, entry_date, description FROM journal_entries NOT INDEXED");
-    RowReader entry_reader("journal_entries", entries);
+    RowReader entry_reader("journal_entries", source,
+                           "SELECT id, entry_date, description FROM journal_entries NOT INDEXED");
     while (entry_reader.next()) {
         ids.push_back(entry_reader.integer(0));
         entry_reader.text(1);
@@ -315,9 +326,9 @@ void check_rest(SQLite::Database& source, const Progress& progress) {
     check_unique_ids(ids, entry_reader);
 
     ids.clear();
-    SQLite::Statement lines(
-        source, "SELECT id, entry_id, account_id, type, amount FROM journal_details NOT INDEXED");
-    RowReader line_reader("journal_details", lines);
+    RowReader line_reader(
+        "journal_details", source,
+        "SELECT id, entry_id, account_id, type, amount FROM journal_details NOT INDEXED");
     while (line_reader.next()) {
         ids.push_back(line_reader.integer(0));
         line_reader.integer(1);
