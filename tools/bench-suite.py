@@ -6,10 +6,11 @@ Benchmarks are named BM_<Operation>/<entries> and their floors BM_<Operation>_Fl
 (a floor registered only with /0 serves every size). Usage:
     tools/bench-suite.py [--sizes 25000,250000,1000000] [--out bench/RESULTS.md] [--filter REGEX]
 """
-import argparse, json, os, platform, re, subprocess, sys, tempfile, time
+import argparse, json, os, platform, re, statistics, subprocess, sys, tempfile, time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BIN = os.path.join(ROOT, "build", "bench", "bench", "plovane_bench")
+ROUNDS = 3
 
 
 def run(name):
@@ -18,8 +19,7 @@ def run(name):
         out = f.name
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     proc = subprocess.Popen([BIN, f"--benchmark_filter=^{re.escape(name)}$",
-                             "--benchmark_min_time=0.5", "--benchmark_repetitions=3",
-                             "--benchmark_report_aggregates_only=true",
+                             "--benchmark_min_time=0.5",
                              f"--benchmark_out={out}", "--benchmark_out_format=json"],
                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     _, status, usage = os.wait4(proc.pid, 0)
@@ -27,7 +27,7 @@ def run(name):
     if status != 0:
         raise RuntimeError(f"{name} failed:\n{err[-2000:]}")
     data = json.load(open(out)); os.unlink(out)
-    rows = [b for b in data["benchmarks"] if b.get("aggregate_name") == "median"] or data["benchmarks"]
+    rows = data["benchmarks"]
     if not rows:
         return None
     unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[rows[0]["time_unit"]]
@@ -63,18 +63,29 @@ def main():
             name = f"{op}/{size}"
             if name not in names:
                 continue
-            t, mem = run(full[name])
             floor_name = next((f for f in (f"{op}_Floor/{size}", f"{op}_Floor/0") if f in names), None)
-            floor = run(full[floor_name])[0] if floor_name else None
-            ratio = f"{t / floor:.2f}" if floor else "–"
-            row = f"| {op[3:]} | {size:,} | {t:.2f} | {floor:.2f} | {ratio} | {mem:.0f} |" if floor else \
-                  f"| {op[3:]} | {size:,} | {t:.2f} | – | – | {mem:.0f} |"
+            # The program and its floor take turns, so a slow minute on this machine (its disk
+            # above all) weighs on both sides of a ratio rather than on one.
+            times, floors, mems = [], [], []
+            for _ in range(ROUNDS):
+                t, mem = run(full[name])
+                times.append(t); mems.append(mem)
+                if floor_name:
+                    floors.append(run(full[floor_name])[0])
+            t, mem = statistics.median(times), max(mems)
+            if floor_name:
+                floor = statistics.median(floors)
+                ratio = statistics.median(a / b for a, b in zip(times, floors))
+                row = f"| {op[3:]} | {size:,} | {t:.2f} | {floor:.2f} | {ratio:.2f} | {mem:.0f} |"
+            else:
+                row = f"| {op[3:]} | {size:,} | {t:.2f} | – | – | {mem:.0f} |"
             print(row, flush=True)
             lines.append(row)
     cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
     header = [f"Taken {time.strftime('%Y-%m-%d')} on {platform.system()} {platform.release()}, {cpu}, "
-              f"{os.cpu_count()} cores. Times are medians of three runs; peak memory is the whole "
-              f"benchmark process's.", ""]
+              f"{os.cpu_count()} cores. Each operation and its floor ran in turns, {ROUNDS} times each; "
+              f"times are the medians, the ratio is the median of the turns' ratios, and peak "
+              f"memory is the largest of the operation's processes.", ""]
     with open(args.out, "w") as f:
         f.write("\n".join(header + lines) + "\n")
     print(f"written to {args.out}")
