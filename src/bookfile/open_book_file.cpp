@@ -183,8 +183,8 @@ class RowReader {
             throw bad(index, QStringLiteral("文字列ではありません"));
         }
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(handle_.get(), index));
-        const std::string_view value(data ? data : "",
-                                     static_cast<std::size_t>(sqlite3_column_bytes(handle_.get(), index)));
+        const std::string_view value(
+            data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(handle_.get(), index)));
         if (value.find('\0') != std::string_view::npos) {
             throw bad(index, QStringLiteral("ゼロ文字を含んでいます"));
         }
@@ -302,8 +302,9 @@ void check_rest(SQLite::Database& source, const Progress& progress) {
     };
     std::vector<std::int64_t> ids;
 
-    RowReader account_reader("accounts", source,
-                             "SELECT id, code, name, category, subcategory FROM accounts NOT INDEXED");
+    RowReader account_reader(
+        "accounts", source,
+        "SELECT id, code, name, category, subcategory FROM accounts NOT INDEXED");
     while (account_reader.next()) {
         ids.push_back(account_reader.integer(0));
         account_reader.integer(1);
