@@ -11,17 +11,17 @@ import argparse, json, os, platform, re, statistics, subprocess, sys, tempfile, 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BIN = os.path.join(ROOT, "build", "bench", "bench", "plovane_bench")
 ROUNDS = 3
+ENV = dict(os.environ, QT_QPA_PLATFORM="offscreen")
 
 
 def run(name):
     """One benchmark in its own process: (real time in ms, peak RSS in MB)."""
     with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as f:
         out = f.name
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     proc = subprocess.Popen([BIN, f"--benchmark_filter=^{re.escape(name)}$",
                              "--benchmark_min_time=0.5",
                              f"--benchmark_out={out}", "--benchmark_out_format=json"],
-                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                            env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     _, status, usage = os.wait4(proc.pid, 0)
     err = proc.stderr.read().decode(errors="replace")
     if status != 0:
@@ -42,7 +42,7 @@ def main():
     args = ap.parse_args()
     sizes = [int(s) for s in args.sizes.split(",") if s]
     listed = subprocess.run([BIN, "--benchmark_list_tests=true"], capture_output=True, text=True,
-                            env=dict(os.environ, QT_QPA_PLATFORM="offscreen"), check=True).stdout.split()
+                            env=ENV, check=True).stdout.split()
     # "BM_X/25000/iterations:3" is listed under "BM_X/25000".
     full = {re.sub(r"/iterations:\d+$", "", n): n for n in listed}
     names = set(full)
@@ -54,7 +54,7 @@ def main():
         warm = f"BM_JournalFirstPage/{size}"
         if warm in names:
             subprocess.run([BIN, f"--benchmark_filter=^{re.escape(full[warm])}$",
-                            "--benchmark_min_time=0.01"], env=dict(os.environ, QT_QPA_PLATFORM="offscreen"),
+                            "--benchmark_min_time=0.01"], env=ENV,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
     lines = ["| operation | entries | time (ms) | floor (ms) | ratio | peak memory (MB) |",
              "|---|---:|---:|---:|---:|---:|"]
