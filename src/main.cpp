@@ -5,12 +5,15 @@
 #include "widgets/theme.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTranslator>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -27,6 +30,29 @@ bool display_available() {
 #endif
 }
 
+// A database made elsewhere may lack our indexes; building them on a large book takes a while,
+// so a box says so once it has taken more than half a second. No window exists yet, so
+// processing events here cannot reach the database.
+void ensure_indexes_with_progress(const QString& db_path) {
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QProgressDialog> box;
+    const auto progress = [&] {
+        if (!box) {
+            if (clock.elapsed() < 500) return;
+            box = std::make_unique<QProgressDialog>(
+                QStringLiteral("データベースの索引を作成しています。しばらくお待ちください。"),
+                QString(), 0, 0);
+            box->setWindowTitle(QStringLiteral("Plovane"));
+            box->setMinimumDuration(0);
+            box->show();
+        }
+        QCoreApplication::processEvents();
+    };
+    const auto status = storage::ensure_indexes(db_path, progress);
+    if (!status) storage::print_line(status.failure().text);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -37,7 +63,11 @@ int main(int argc, char* argv[]) {
             stderr);
         return 2;
     }
-    QApplication application(argc, argv);
+    // The program reads no arguments, and Qt's own (-reverse, -stylesheet, ...) would change it.
+    static char fallback_name[] = "plovane";
+    char* qt_argv[] = {argc > 0 && argv[0] ? argv[0] : fallback_name, nullptr};
+    int qt_argc = 1;
+    QApplication application(qt_argc, qt_argv);
     QApplication::setApplicationName(QString::fromLatin1(storage::APP_NAME));
     // Qt's own dialogs (file dialogs, the input dialog) speak Japanese like the rest of the
     // program.
@@ -59,6 +89,7 @@ int main(int argc, char* argv[]) {
     storage::initialize_database(paths.DB_PATH);
 
     theme::apply_theme(application);
+    ensure_indexes_with_progress(paths.DB_PATH);
     QtDialogs dialogs;
     App app(ViewContext{paths.DB_PATH, &dialogs, true});
     app.show();

@@ -5,6 +5,7 @@
 #include "journal/journal_store.h"
 #include "journal/ui/journal_entry_window.h"
 #include "widgets/dialogs.h"
+#include "widgets/plain_text.h"
 #include "widgets/theme.h"
 
 #include <QEvent>
@@ -18,15 +19,6 @@
 
 #include <QVBoxLayout>
 #include <algorithm>
-
-namespace {
-
-// Tooltips guess at rich text; user text is always shown as typed.
-QString plain_tooltip(const QString& text) {
-    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
-}
-
-}  // namespace
 
 JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewContext& ctx)
     : QFrame(master), book_id(book_id_), items_per_page(journal::ITEMS_PER_PAGE), ctx_(ctx) {
@@ -329,6 +321,7 @@ QWidget* JournalFrame::build_card(QWidget* parent, EntryId id, const QString& da
 
     auto* date_label = new QLabel(date, card);
     date_label->setObjectName(QStringLiteral("date_label"));
+    date_label->setTextFormat(Qt::PlainText);
     date_label->setFixedWidth(100 + 10);
     date_label->setContentsMargins(5, 5, 5, 5);
     theme::set_font_size(date_label, 16);

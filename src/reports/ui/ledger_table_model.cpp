@@ -2,6 +2,7 @@
 
 #include "bookkeeping/amounts.h"
 #include "widgets/grid_table.h"
+#include "widgets/plain_text.h"
 
 #include <QBrush>
 
@@ -73,7 +74,8 @@ QVariant LedgerTableModel::data(const QModelIndex& index, int role) const {
             return text(row, column);
         case Qt::ToolTipRole:
             if (column == 1 && row > 0)
-                return ledger_->full_desc(ledger_->transactions[static_cast<size_t>(row - 1)]);
+                return plain_tooltip(
+                    ledger_->full_desc(ledger_->transactions[static_cast<size_t>(row - 1)]));
             return {};
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::AlignVCenter |
