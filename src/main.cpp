@@ -83,7 +83,9 @@ int main(int argc, char* argv[]) {
         const QString text =
             QStringLiteral("データフォルダを作成できませんでした:\n%1").arg(paths.APP_DATA_DIR);
         std::fputs((text.toUtf8() + '\n').constData(), stderr);
-        QMessageBox::critical(nullptr, QStringLiteral("Plovane"), text);
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Plovane"), text, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
         return 1;
     }
     storage::initialize_database(paths.DB_PATH);
