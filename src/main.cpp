@@ -1,11 +1,14 @@
 #include "app/ui/app.h"
+#include "backup/snapshots.h"
 #include "storage/database.h"
 #include "storage/paths.h"
 #include "widgets/qt_dialogs.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -30,27 +33,45 @@ bool display_available() {
 #endif
 }
 
-// A database made elsewhere may lack our indexes; building them on a large book takes a while,
-// so a box says so once it has taken more than half a second. No window exists yet, so
-// processing events here cannot reach the database.
-void ensure_indexes_with_progress(const QString& db_path) {
-    QElapsedTimer clock;
-    clock.start();
-    std::unique_ptr<QProgressDialog> box;
-    const auto progress = [&] {
-        if (!box) {
-            if (clock.elapsed() < 500) return;
-            box = std::make_unique<QProgressDialog>(
-                QStringLiteral("データベースの索引を作成しています。しばらくお待ちください。"),
-                QString(), 0, 0);
-            box->setWindowTitle(QStringLiteral("Plovane"));
-            box->setMinimumDuration(0);
-            box->show();
+// Start-up work that can take a while on a large database shows a box once it has taken more
+// than half a second. No window exists yet, so processing events here cannot reach the database.
+class StartupProgress {
+  public:
+    explicit StartupProgress(QString label) : label_(std::move(label)) { clock_.start(); }
+
+    void operator()() {
+        if (!box_) {
+            if (clock_.elapsed() < 500) return;
+            box_ = std::make_unique<QProgressDialog>(label_, QString(), 0, 0);
+            box_->setWindowTitle(QStringLiteral("Plovane"));
+            box_->setMinimumDuration(0);
+            box_->show();
         }
         QCoreApplication::processEvents();
-    };
-    const auto status = storage::ensure_indexes(db_path, progress);
+    }
+
+  private:
+    QString label_;
+    QElapsedTimer clock_;
+    std::unique_ptr<QProgressDialog> box_;
+};
+
+// A database made elsewhere may lack our indexes; building them on a large book takes a while.
+void ensure_indexes(const QString& db_path) {
+    StartupProgress progress(
+        QStringLiteral("データベースの索引を作成しています。しばらくお待ちください。"));
+    const auto status = storage::ensure_indexes(db_path, [&] { progress(); });
     if (!status) storage::print_line(status.failure().text);
+}
+
+// The first start of each day keeps a snapshot; failing to is no reason not to start.
+void take_daily_snapshot(const QString& db_path) {
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!QFileInfo::exists(db_path) || backup::has_daily_snapshot(db_path, now.date())) return;
+    StartupProgress progress(QStringLiteral("バックアップを作成しています..."));
+    const auto taken = backup::take_snapshot(db_path, backup::Reason::daily, now,
+                                             [&](std::int64_t, std::int64_t) { progress(); });
+    if (!taken) storage::print_line(QStringLiteral("DBエラー: ") + taken.failure().text);
 }
 
 }  // namespace
@@ -91,7 +112,8 @@ int main(int argc, char* argv[]) {
     storage::initialize_database(paths.DB_PATH);
 
     theme::apply_theme(application);
-    ensure_indexes_with_progress(paths.DB_PATH);
+    ensure_indexes(paths.DB_PATH);
+    take_daily_snapshot(paths.DB_PATH);
     QtDialogs dialogs;
     App app(ViewContext{paths.DB_PATH, &dialogs, true});
     app.show();
