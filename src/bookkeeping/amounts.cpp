@@ -149,18 +149,17 @@ void WideSum::subtract(const WideSum& other) {
 }
 
 bool WideSum::fits_int64() const {
-    // 2^63 = 9,223372036,854775808 in limbs of nine digits.
+    // A magnitude below 2^63 fits with either sign; 2^63 itself only as the smallest value.
     static const Limbs two_to_63 = limbs_of(std::uint64_t{1} << 63);
     const int against = compare_magnitudes(limbs_, two_to_63);
     return against < 0 || (against == 0 && negative_);
 }
 
 std::int64_t WideSum::to_int64() const {
-    std::uint64_t magnitude = 0;
+    std::uint64_t value = 0;
     for (std::size_t i = limbs_.size(); i-- > 0;)
-        magnitude = magnitude * LIMB_BASE + limbs_[i];
-    return negative_ ? static_cast<std::int64_t>(0 - magnitude)
-                     : static_cast<std::int64_t>(magnitude);
+        value = value * LIMB_BASE + limbs_[i];
+    return negative_ ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
 }
 
 QString WideSum::grouped() const {
