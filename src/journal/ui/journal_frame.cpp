@@ -263,9 +263,9 @@ void JournalFrame::build_pending_cards() {
 
 // Cards go above the stretch that keeps a short page at the top.
 QWidget* JournalFrame::add_card(const journal::PageRow& row) {
-    const QString summary = journal::side_summary(QStringLiteral("(借) "), row.debit_details) +
+    const QString summary = journal::side_summary(QStringLiteral("(借) "), row.debit_lines) +
                             QLatin1Char('\n') +
-                            journal::side_summary(QStringLiteral("(貸) "), row.credit_details);
+                            journal::side_summary(QStringLiteral("(貸) "), row.credit_lines);
     QWidget* card = build_card(list_content_, row.id, row.entry_date,
                                row.description.value_or(QString()), summary);
     list_layout_->insertWidget(list_layout_->count() - 1, card);
@@ -375,6 +375,15 @@ void JournalFrame::open_journal_entry_window(std::optional<EntryId> entry_id) {
         entry_window->raise();
         entry_window->activateWindow();
         return;
+    }
+    if (entry_id) {
+        // Refused before the editor opens, as it would open empty; a database error is left to
+        // the editor, which reports it as it loads.
+        const auto unshown = journal::count_unshown_lines(ctx_.db_path, *entry_id);
+        if (unshown && *unshown > 0) {
+            report(*ctx_.dialogs, this, journal::unshown_lines_refusal(*unshown));
+            return;
+        }
     }
     auto* window = new JournalEntryWindow(
         this, accounts, *book_id, [this] { refresh_journal_list(); }, entry_id, ctx_);

@@ -54,9 +54,11 @@ QString LedgerTableModel::text(int row, int column) const {
             return shown;
         }
         case 2:
-            return line.is_debit ? format_signed_grouped(line.amount) : QString();
+            return line.side == reports::LineSide::debit ? format_signed_grouped(line.amount)
+                                                         : QString();
         case 3:
-            return line.is_debit ? QString() : format_signed_grouped(line.amount);
+            return line.side == reports::LineSide::credit ? format_signed_grouped(line.amount)
+                                                          : QString();
         case 4:
             return format_signed_grouped(line.balance);
         default:
