@@ -201,15 +201,24 @@ std::vector<Snapshot> list_snapshots(const QString& db_path) {
     return snapshots;
 }
 
-bool snapshot_is_sound(const QString& snapshot_path) {
+Result<bool> check_snapshot(const QString& snapshot_path) {
     try {
         SQLite::Database db = open_read_only(snapshot_path);
         SQLite::Statement check(db, "PRAGMA integrity_check");
         return check.executeStep() && check.getColumn(0).getString() == "ok" &&
                !check.executeStep();
-    } catch (const std::exception&) {
-        return false;
+    } catch (const SQLite::Exception& e) {
+        const int code = e.getErrorCode() & 0xff;
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) return false;
+        return bookkeeping::error(
+            QStringLiteral("データベースエラー"),
+            QStringLiteral("復元に失敗しました: ") + storage::engine_message(e));
     }
+}
+
+bool snapshot_is_sound(const QString& snapshot_path) {
+    const auto checked = check_snapshot(snapshot_path);
+    return checked && *checked;
 }
 
 bool has_daily_snapshot(const QString& db_path, const QDate& day) {
@@ -225,21 +234,29 @@ bool has_daily_snapshot(const QString& db_path, const QDate& day) {
 
 Status restore_snapshot(const QString& db_path, const QString& snapshot_path, const QDateTime& when,
                         const Progress& progress) {
-    if (!snapshot_is_sound(snapshot_path)) {
+    const auto sound = check_snapshot(snapshot_path);
+    if (!sound) return sound.failure();
+    if (!*sound) {
         return bookkeeping::error(
             QStringLiteral("エラー"),
-            QStringLiteral("このバックアップは破損しているため復元できません。"));
-    }
-    const auto safety = take_snapshot(db_path, Reason::before_restore, when);
-    if (!safety) {
-        return bookkeeping::error(
-            QStringLiteral("エラー"),
-            QStringLiteral("復元前のバックアップを作成できませんでした: ") + safety.failure().text);
+            QStringLiteral("復元に失敗しました: このバックアップは破損しています。"));
     }
     try {
-        SQLite::Database from = open_read_only(snapshot_path);
-        SQLite::Database to = storage::open_database(db_path);
-        copy_pages(from, to, progress);
+        // Pruned only after the copy, so that even the oldest snapshot can be restored.
+        take_unpruned(db_path, Reason::before_restore, when, progress);
+    } catch (const std::exception& e) {
+        return bookkeeping::error(QStringLiteral("データベースエラー"),
+                                  QStringLiteral("復元に失敗しました: 復元前のバックアップを作成"
+                                                 "できませんでした: ") +
+                                      storage::engine_message(e));
+    }
+    try {
+        {
+            SQLite::Database from = open_read_only(snapshot_path);
+            SQLite::Database to = storage::open_database(db_path);
+            copy_pages(from, to, progress);
+        }
+        prune_snapshots(snapshot_dir(db_path));
         return bookkeeping::Done{};
     } catch (const std::exception& e) {
         return bookkeeping::error(

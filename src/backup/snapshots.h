@@ -60,7 +60,10 @@ struct Snapshot {
 // that do not parse as snapshots are ignored.
 std::vector<Snapshot> list_snapshots(const QString& db_path);
 
-// Whether the snapshot passes SQLite's full integrity check.
+// Whether the snapshot passes SQLite's full integrity check; a file SQLite finds corrupt or no
+// database at all is not sound. Failure: "データベースエラー" when it cannot be read at all.
+Result<bool> check_snapshot(const QString& snapshot_path);
+// The same, where unreadable counts as not sound.
 bool snapshot_is_sound(const QString& snapshot_path);
 
 // Whether a daily snapshot was already taken on when's date.
@@ -68,8 +71,8 @@ bool has_daily_snapshot(const QString& db_path, const QDate& day);
 
 // Takes a "before restore" snapshot of the current state, then copies the chosen snapshot into
 // the application database through SQLite's online backup, in one transaction: the database is
-// exactly as before or exactly the snapshot. Failures: "エラー" for a damaged snapshot or a
-// failed safety snapshot, "データベースエラー" for the copy itself.
+// exactly as before or exactly the snapshot. Failures: "エラー" for a damaged snapshot,
+// "データベースエラー", "復元に失敗しました: {error}" for anything else.
 Status restore_snapshot(const QString& db_path, const QString& snapshot_path, const QDateTime& when,
                         const Progress& progress = {});
 

@@ -65,10 +65,18 @@ TEST_F(Snapshots, OldGenerationsGoFirstAndTheNewestAlwaysStays) {
     QStringList kept = files();
     ASSERT_EQ(kept.size(), backup::KEEP_SNAPSHOTS);
     EXPECT_EQ(kept.first(), QStringLiteral("20261216-090100-000-00-daily.db"));
+    EXPECT_TRUE(backup::has_daily_snapshot(db.path(), QDate(2026, 12, 16)));
+    EXPECT_FALSE(backup::has_daily_snapshot(db.path(), QDate(2026, 12, 17)));
+    // The oldest can be restored although the safety snapshot taken first makes one too many.
+    const QString oldest = QDir(backup::snapshot_dir(db.path())).filePath(kept.first());
+    ASSERT_TRUE(backup::restore_snapshot(db.path(), oldest, at(25)).ok());
+    kept = files();
+    ASSERT_EQ(kept.size(), backup::KEEP_SNAPSHOTS);
+    EXPECT_EQ(kept.last(), QStringLiteral("20261216-092500-000-00-restore.db"));
 
     // A byte limit below one file's size keeps only the newest.
     backup::prune_snapshots(backup::snapshot_dir(db.path()), backup::KEEP_SNAPSHOTS, 1);
-    EXPECT_EQ(files(), QStringList{"20261216-092000-000-00-daily.db"});
+    EXPECT_EQ(files(), QStringList{"20261216-092500-000-00-restore.db"});
 
     // Two in one millisecond both stay, in the order taken; other files are never touched.
     QFile other(QDir(backup::snapshot_dir(db.path())).filePath(QStringLiteral("notes.txt")));
@@ -77,10 +85,8 @@ TEST_F(Snapshots, OldGenerationsGoFirstAndTheNewestAlwaysStays) {
     ASSERT_TRUE(backup::take_snapshot(db.path(), backup::Reason::before_replace, at(30)).ok());
     ASSERT_TRUE(backup::take_snapshot(db.path(), backup::Reason::before_replace, at(30)).ok());
     EXPECT_EQ(files(),
-              (QStringList{"20261216-092000-000-00-daily.db", "20261216-093000-000-00-replace.db",
+              (QStringList{"20261216-092500-000-00-restore.db", "20261216-093000-000-00-replace.db",
                            "20261216-093000-000-01-replace.db", "notes.txt"}));
-    EXPECT_TRUE(backup::has_daily_snapshot(db.path(), QDate(2026, 12, 16)));
-    EXPECT_FALSE(backup::has_daily_snapshot(db.path(), QDate(2026, 12, 17)));
 }
 
 TEST_F(Snapshots, AFolderThatCannotBeMadeIsReportedAndLeavesNothing) {
@@ -129,7 +135,7 @@ TEST_F(Snapshots, ADamagedSnapshotIsShownAsSuchAndCannotBeRestored) {
         const auto restored = backup::restore_snapshot(db.path(), path, at(9));
         ASSERT_FALSE(restored.ok());
         EXPECT_EQ(restored.failure().text,
-                  QStringLiteral("このバックアップは破損しているため復元できません。"));
+                  QStringLiteral("復元に失敗しました: このバックアップは破損しています。"));
     }
     EXPECT_EQ(db.snapshot(), before);
     EXPECT_EQ(files(), snapshots_before);

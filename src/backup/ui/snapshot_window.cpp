@@ -101,7 +101,7 @@ void SnapshotWindow::restore_selected() {
     const backup::Snapshot chosen = snapshot_model->snapshot(current.row());
     if (snapshot_model->sound(current.row()) == false) {
         ctx_.dialogs->message(this, MessageKind::error, QStringLiteral("エラー"),
-                              QStringLiteral("このバックアップは破損しているため復元できません。"));
+                              QStringLiteral("復元に失敗しました: このバックアップは破損しています。"));
         return;
     }
     if (!ctx_.dialogs->ask_yes_no(

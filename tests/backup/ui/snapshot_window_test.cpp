@@ -91,7 +91,7 @@ TEST_F(SnapshotWindowTest, ADamagedSnapshotIsMarkedAndNotRestored) {
     QTRY_COMPARE(status(w, 0), QStringLiteral("破損"));
     w.restore_button->click();
     EXPECT_EQ(dialogs.take(),
-              QStringList{"error|エラー|このバックアップは破損しているため復元できません。"});
+              QStringList{"error|エラー|復元に失敗しました: このバックアップは破損しています。"});
     EXPECT_EQ(db.snapshot(), before);
 }
 
