@@ -233,8 +233,9 @@ bool has_daily_snapshot(const QString& db_path, const QDate& day) {
 }
 
 Status restore_snapshot(const QString& db_path, const QString& snapshot_path, const QDateTime& when,
-                        const Progress& progress) {
-    const auto sound = check_snapshot(snapshot_path);
+                        const Progress& progress, Checked checked) {
+    const auto sound =
+        checked == Checked::already ? Result<bool>(true) : check_snapshot(snapshot_path);
     if (!sound) return sound.failure();
     if (!*sound) {
         return bookkeeping::error(

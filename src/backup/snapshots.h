@@ -73,7 +73,10 @@ bool has_daily_snapshot(const QString& db_path, const QDate& day);
 // the application database through SQLite's online backup, in one transaction: the database is
 // exactly as before or exactly the snapshot. Failures: "エラー" for a damaged snapshot,
 // "データベースエラー", "復元に失敗しました: {error}" for anything else.
+// The integrity check costs as much as the copy; the restore window runs it while the list is
+// shown, and says so with Checked::already.
+enum class Checked { not_yet, already };
 Status restore_snapshot(const QString& db_path, const QString& snapshot_path, const QDateTime& when,
-                        const Progress& progress = {});
+                        const Progress& progress = {}, Checked checked = Checked::not_yet);
 
 }  // namespace backup

@@ -100,8 +100,9 @@ void SnapshotWindow::restore_selected() {
     }
     const backup::Snapshot chosen = snapshot_model->snapshot(current.row());
     if (snapshot_model->sound(current.row()) == false) {
-        ctx_.dialogs->message(this, MessageKind::error, QStringLiteral("エラー"),
-                              QStringLiteral("復元に失敗しました: このバックアップは破損しています。"));
+        ctx_.dialogs->message(
+            this, MessageKind::error, QStringLiteral("エラー"),
+            QStringLiteral("復元に失敗しました: このバックアップは破損しています。"));
         return;
     }
     if (!ctx_.dialogs->ask_yes_no(
@@ -119,7 +120,9 @@ void SnapshotWindow::restore_selected() {
         const auto progress = busy.callback();
         restored = backup::restore_snapshot(
             ctx_.db_path, chosen.path, QDateTime::currentDateTime(),
-            [&progress](std::int64_t done, std::int64_t total) { progress(done, total); });
+            [&progress](std::int64_t done, std::int64_t total) { progress(done, total); },
+            snapshot_model->sound(current.row()) ? backup::Checked::already
+                                                 : backup::Checked::not_yet);
     }
     refresh_snapshots();
     if (!restored) {
