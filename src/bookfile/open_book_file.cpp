@@ -2,14 +2,14 @@
 
 #include "storage/database.h"
 
-#include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,76 +20,124 @@ namespace bookfile {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Generous for any book a person keeps, short enough that a hostile file cannot hang the program.
-constexpr std::chrono::seconds SOURCE_TIME_BUDGET{30};
 constexpr int MAX_VALUE_BYTES = 1'000'000;
-constexpr std::int64_t PROGRESS_EVERY = 4096;
+constexpr qint64 COPY_PIECE_BYTES = 1024 * 1024;
+constexpr int SOURCE_STEPS_PER_CHECK = 1000;
+constexpr int WRITE_STEPS_PER_CHECK = 50000;
 
 // A book file the application cannot take as it is; its text is the {error} the user sees.
 struct BadSource {
     QString text;
 };
 
+// Thrown where the caller asked to stop; what was begun is undone on the way out.
+struct Stopped {};
+
 bookkeeping::Failure import_failure(const QString& error) {
     return bookkeeping::error(QStringLiteral("インポートエラー"),
                               QStringLiteral("データのインポートに失敗しました: ") + error);
 }
 
-// Reads the whole file into memory. Only a regular file is read, so a named pipe cannot block
-// and a directory or device cannot be mistaken for a book. A "-journal" or "-wal" beside it means
-// a writer died or still holds the file, and the main file alone may hold uncommitted pages.
-QByteArray read_snapshot(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists()) throw BadSource{QStringLiteral("ファイルが見つかりません")};
-    if (!info.isFile()) throw BadSource{QStringLiteral("通常のファイルではありません")};
-    for (const auto* suffix : {"-journal", "-wal"}) {
-        const QString beside = path + QLatin1String(suffix);
-        if (QFileInfo::exists(beside)) {
-            throw BadSource{
-                QStringLiteral(
-                    "「%1」が残っています。書き込み中か、書き込みが中断されたファイルです")
-                    .arg(QFileInfo(beside).fileName())};
+// Passes progress on to the caller and remembers that it asked to stop, so that the engine's
+// "interrupted" can be told apart from a failure.
+class Stopper {
+  public:
+    explicit Stopper(const StoppableProgress& progress) : progress_(progress) {}
+
+    bool keep_going() {
+        if (!stopped_ && progress_ && !progress_(0, 0)) stopped_ = true;
+        return !stopped_;
+    }
+    void check() {
+        if (!keep_going()) throw Stopped{};
+    }
+    bool stopped() const { return stopped_; }
+    void finished() {
+        if (progress_) progress_(1, 1);
+    }
+
+    // Watches a connection: a statement that runs while the caller asks to stop is interrupted.
+    void watch(sqlite3* handle, int steps) {
+        if (progress_) sqlite3_progress_handler(handle, steps, &Stopper::on_steps, this);
+    }
+
+  private:
+    static int on_steps(void* self) { return static_cast<Stopper*>(self)->keep_going() ? 0 : 1; }
+
+    const StoppableProgress& progress_;
+    bool stopped_ = false;
+};
+
+// A copy of the chosen file in a folder of the user's temporary files that nothing else writes,
+// so that what is checked is what is read and copied. It lives on disk, since a book file may be
+// larger than the memory at hand; the folder goes with the object.
+class PrivateCopy {
+  public:
+    PrivateCopy(const QString& path, Stopper& stopper)
+        : folder_(QDir(QDir::tempPath()).filePath(QStringLiteral("plovane-XXXXXX"))) {
+        if (!folder_.isValid()) throw BadSource{folder_.errorString()};
+        copy_from(path, stopper);
+    }
+
+    QString path() const { return folder_.filePath(QStringLiteral("book.accbook")); }
+    QString scratch_path() const { return folder_.filePath(QStringLiteral("converted.db")); }
+
+  private:
+    // Only a regular file is read, so a named pipe cannot block and a directory or device cannot
+    // be mistaken for a book. A "-journal" or "-wal" beside it means a writer died or still holds
+    // the file, and the main file alone may hold uncommitted pages.
+    void copy_from(const QString& path, Stopper& stopper) {
+        const QFileInfo info(path);
+        if (!info.exists()) throw BadSource{QStringLiteral("ファイルが見つかりません")};
+        if (!info.isFile()) throw BadSource{QStringLiteral("通常のファイルではありません")};
+        for (const auto* suffix : {"-journal", "-wal"}) {
+            const QString beside = path + QLatin1String(suffix);
+            if (QFileInfo::exists(beside)) {
+                throw BadSource{
+                    QStringLiteral(
+                        "「%1」が残っています。書き込み中か、書き込みが中断されたファイルです")
+                        .arg(QFileInfo(beside).fileName())};
+            }
+        }
+        QFile source(path);
+        if (!source.open(QIODevice::ReadOnly) || source.isSequential()) {
+            throw BadSource{source.errorString()};
+        }
+        QFile copy(this->path());
+        if (!copy.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+            throw BadSource{copy.errorString()};
+        }
+        std::vector<char> piece(COPY_PIECE_BYTES);
+        for (;;) {
+            const qint64 got = source.read(piece.data(), COPY_PIECE_BYTES);
+            if (got < 0) throw BadSource{source.errorString()};
+            if (got == 0) break;
+            if (copy.write(piece.data(), got) != got) throw BadSource{copy.errorString()};
+            stopper.check();
+        }
+        read_as_rollback_file(copy);
+        if (!copy.flush()) throw BadSource{copy.errorString()};
+    }
+
+    // A file last written in WAL mode and cleanly closed holds everything in its main file; read
+    // it as a rollback-journal file, since the copy has no WAL beside it.
+    static void read_as_rollback_file(QFile& copy) {
+        if (copy.size() < 100 || !copy.seek(0)) return;
+        const QByteArray header = copy.read(20);
+        if (header.size() == 20 && std::memcmp(header.constData(), "SQLite format 3", 16) == 0 &&
+            header[18] == 2 && header[19] == 2) {
+            if (!copy.seek(18) || copy.write("\x01\x01", 2) != 2) {
+                throw BadSource{copy.errorString()};
+            }
         }
     }
-    const auto too_large = [] {
-        return BadSource{QStringLiteral("ファイルが大きすぎます（上限 %1 MiB）")
-                             .arg(MAX_BOOK_FILE_BYTES / (1024 * 1024))};
-    };
-    if (info.size() > MAX_BOOK_FILE_BYTES) throw too_large();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential()) {
-        throw BadSource{file.errorString()};
-    }
-    // Read in pieces: asking QFile for the limit at once allocates the whole limit every time.
-    QByteArray bytes;
-    bytes.reserve(info.size());
-    char piece[64 * 1024];
-    for (;;) {
-        const qint64 got = file.read(piece, sizeof piece);
-        if (got < 0) throw BadSource{file.errorString()};
-        if (got == 0) break;
-        bytes.append(piece, got);
-        if (bytes.size() > MAX_BOOK_FILE_BYTES) throw too_large();
-    }
-    // A file last written in WAL mode and cleanly closed holds everything in its main file; read
-    // it as a rollback-journal file, since the snapshot has no WAL beside it.
-    if (bytes.size() >= 100 && std::memcmp(bytes.constData(), "SQLite format 3", 16) == 0 &&
-        bytes[18] == 2 && bytes[19] == 2) {
-        bytes[18] = 1;
-        bytes[19] = 1;
-    }
-    return bytes;
-}
 
-int check_deadline(void* deadline) {
-    return Clock::now() > *static_cast<Clock::time_point*>(deadline) ? 1 : 0;
-}
+    QTemporaryDir folder_;
+};
 
-// The snapshot's connection runs no view or trigger from the file, trusts no function in its
-// schema, attaches nothing and gives up once its time is spent.
-void harden(sqlite3* handle, Clock::time_point* deadline) {
+// The connection to the copy runs no view or trigger from the file, trusts no function in its
+// schema, attaches nothing and stops when the caller asks it to.
+void harden(sqlite3* handle, Stopper& stopper) {
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
@@ -97,7 +145,7 @@ void harden(sqlite3* handle, Clock::time_point* deadline) {
     sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_limit(handle, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, MAX_VALUE_BYTES);
-    sqlite3_progress_handler(handle, 1000, check_deadline, deadline);
+    stopper.watch(handle, SOURCE_STEPS_PER_CHECK);
 }
 
 bool valid_utf8(std::string_view text) {
@@ -210,56 +258,69 @@ class RowReader {
     std::int64_t row_ = 0;
 };
 
-// Only an ordinary rowid table with ordinary columns and indexes is read: a view, a virtual
-// table, a generated column or an index over an expression would run code from the file. Its
-// pages are checked only after that, since the check itself computes such columns and indexes;
-// tables the import does not read are never checked. A missing table is left to the engine's
+BadSource not_a_plain_table(const std::string& table) {
+    return BadSource{
+        QStringLiteral("%1 が通常の表ではありません").arg(QString::fromStdString(table))};
+}
+
+// The four tables are read as ordinary rowid tables: a view or virtual table would run code from
+// the file, and a table without rowid cannot be looked up by id once its primary key index is
+// set aside, which would make the copy quadratic. A missing table is left to the engine's
 // message.
-void check_table(SQLite::Database& source, const char* table) {
+void check_table_kind(SQLite::Database& source, const char* table) {
     SQLite::Statement kind(source,
-                           "SELECT type, sql FROM sqlite_schema "
-                           "WHERE name = ? COLLATE NOCASE AND type IN ('table', 'view')");
+                           "SELECT type, wr FROM pragma_table_list(?) WHERE schema = 'main'");
     kind.bind(1, table);
     if (!kind.executeStep()) return;
-    const std::string sql =
-        kind.getColumn(1).isNull() ? std::string() : kind.getColumn(1).getString();
-    const bool is_virtual = QString::fromUtf8(sql.c_str())
-                                .simplified()
-                                .startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive);
-    if (kind.getColumn(0).getString() != "table" || is_virtual) {
-        throw BadSource{QStringLiteral("%1 が通常の表ではありません").arg(QLatin1String(table))};
+    if (kind.getColumn(0).getString() != "table" || kind.getColumn(1).getInt() != 0) {
+        throw not_a_plain_table(table);
     }
-    // A table without rowid cannot be looked up by id once its primary key index is set aside,
-    // which would make the copy quadratic.
-    SQLite::Statement rowid(source, "SELECT wr FROM pragma_table_list(?) WHERE schema = 'main'");
-    rowid.bind(1, table);
-    if (rowid.executeStep() && rowid.getColumn(0).getInt() != 0) {
-        throw BadSource{QStringLiteral("%1 が通常の表ではありません").arg(QLatin1String(table))};
+}
+
+// Nothing the file defines may run while it is checked or read, in any of its tables: no virtual
+// table (a newer engine's integrity check runs the module's own), no generated column and no
+// index over an expression or with a WHERE clause (the check computes them). Then the whole file
+// is checked, every index against its table, with the file's CHECK constraints left unrun.
+void check_whole_file(SQLite::Database& source) {
+    for (const char* table : {"books", "accounts", "journal_entries", "journal_details"}) {
+        check_table_kind(source, table);
     }
-    SQLite::Statement columns(source, "SELECT name FROM pragma_table_xinfo(?) WHERE hidden <> 0");
-    columns.bind(1, table);
-    if (columns.executeStep()) {
+    SQLite::Statement virtual_table(
+        source, "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'virtual'");
+    if (virtual_table.executeStep())
+        throw not_a_plain_table(virtual_table.getColumn(0).getString());
+
+    SQLite::Statement column(source,
+                             "SELECT t.name, c.name FROM pragma_table_list AS t, "
+                             "pragma_table_xinfo(t.name, 'main') AS c "
+                             "WHERE t.schema = 'main' AND t.type IN ('table', 'shadow') "
+                             "AND c.hidden <> 0");
+    if (column.executeStep()) {
         throw BadSource{QStringLiteral("%1 に通常でない列 %2 があります")
-                            .arg(QLatin1String(table),
-                                 QString::fromUtf8(columns.getColumn(0).getString().c_str()))};
+                            .arg(QString::fromStdString(column.getColumn(0).getString()),
+                                 QString::fromStdString(column.getColumn(1).getString()))};
     }
-    SQLite::Statement indexes(
-        source,
-        "SELECT l.name FROM pragma_index_list(?) AS l WHERE l.partial <> 0 "
-        "OR EXISTS (SELECT 1 FROM pragma_index_xinfo(l.name) WHERE cid = -2)");
-    indexes.bind(1, table);
-    if (indexes.executeStep()) {
+    SQLite::Statement index(source,
+                            "SELECT t.name, i.name FROM pragma_table_list AS t, "
+                            "pragma_index_list(t.name, 'main') AS i "
+                            "WHERE t.schema = 'main' AND t.type IN ('table', 'shadow') "
+                            "AND (i.partial <> 0 OR EXISTS (SELECT 1 FROM "
+                            "pragma_index_xinfo(i.name, 'main') WHERE cid = -2))");
+    if (index.executeStep()) {
         throw BadSource{QStringLiteral("%1 に通常でない索引 %2 があります")
-                            .arg(QLatin1String(table),
-                                 QString::fromUtf8(indexes.getColumn(0).getString().c_str()))};
+                            .arg(QString::fromStdString(index.getColumn(0).getString()),
+                                 QString::fromStdString(index.getColumn(1).getString()))};
     }
-    // Compares every index with its table as well, which a quick check does not.
-    SQLite::Statement check(source, std::string("PRAGMA main.integrity_check(\"") + table + "\")");
+
+    source.exec("PRAGMA ignore_check_constraints = ON;");
+    SQLite::Statement check(source, "PRAGMA main.integrity_check(1)");
     if (check.executeStep()) {
-        const std::string verdict = check.getColumn(0).getString();
+        std::string verdict = check.getColumn(0).getString();
         if (verdict != "ok") {
+            const std::string_view header = "*** in database main ***\n";
+            if (verdict.starts_with(header)) verdict.erase(0, header.size());
             throw BadSource{QStringLiteral("ファイルが壊れています（%1）")
-                                .arg(QString::fromUtf8(verdict.c_str()))};
+                                .arg(QString::fromStdString(verdict))};
         }
     }
 }
@@ -271,9 +332,8 @@ void check_unique_ids(std::vector<std::int64_t>& ids, const RowReader& reader) {
 }
 
 // The first book's name, or none when the file has no book. Every table is read without its
-// indexes: an index in a file from elsewhere may not match its table.
+// indexes: the copy reads them so too, and the order is the program's.
 std::optional<std::string> first_book_name(SQLite::Database& source) {
-    check_table(source, "books");
     RowReader reader("books", source, "SELECT id, name FROM books NOT INDEXED");
     std::optional<std::int64_t> first_id;
     std::optional<std::string> first_name;
@@ -293,13 +353,7 @@ std::optional<std::string> first_book_name(SQLite::Database& source) {
 
 // Reads every row the copy will take and refuses the file at the first value the application
 // could not hold as it is, so that the copy itself needs no check.
-void check_rest(SQLite::Database& source, const Progress& progress) {
-    for (const char* table : {"accounts", "journal_entries", "journal_details"}) {
-        check_table(source, table);
-    }
-    const auto tick = [&](const RowReader& reader) {
-        if (progress && reader.row() % PROGRESS_EVERY == 0) progress(0, 0);
-    };
+void check_rest(SQLite::Database& source) {
     std::vector<std::int64_t> ids;
 
     RowReader account_reader(
@@ -311,7 +365,6 @@ void check_rest(SQLite::Database& source, const Progress& progress) {
         account_reader.text(2);
         account_reader.text(3);
         account_reader.optional_text(4);
-        tick(account_reader);
     }
     check_unique_ids(ids, account_reader);
 
@@ -322,7 +375,6 @@ void check_rest(SQLite::Database& source, const Progress& progress) {
         ids.push_back(entry_reader.integer(0));
         entry_reader.text(1);
         entry_reader.optional_text(2);
-        tick(entry_reader);
     }
     check_unique_ids(ids, entry_reader);
 
@@ -336,47 +388,87 @@ void check_rest(SQLite::Database& source, const Progress& progress) {
         line_reader.integer(2);
         line_reader.text(3);
         line_reader.integer(4);
-        tick(line_reader);
     }
     check_unique_ids(ids, line_reader);
 }
 
-struct SourceRead {
-    QByteArray bytes;  // the snapshot, checked
-    std::optional<std::string> name;
+// The columns the import reads from each table of the file.
+struct SourceTable {
+    const char* name;
+    const char* columns;
+    int count;
+};
+constexpr SourceTable SOURCE_TABLES[] = {
+    {"books", "id, name", 2},
+    {"accounts", "id, code, name, category, subcategory", 5},
+    {"journal_entries", "id, entry_date, description", 3},
+    {"journal_details", "id, entry_id, account_id, type, amount", 5},
 };
 
-SourceRead read_source(const QString& file_path, const Progress& progress) {
-    SourceRead read{read_snapshot(file_path), std::nullopt};
-    Clock::time_point deadline = Clock::now() + SOURCE_TIME_BUDGET;
-    try {
-        SQLite::Database source(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        sqlite3* handle = source.getHandle();
-        harden(handle, &deadline);
-        auto* data = reinterpret_cast<unsigned char*>(read.bytes.data());
-        const int rc = sqlite3_deserialize(handle, "main", data, read.bytes.size(),
-                                           read.bytes.size(), SQLITE_DESERIALIZE_READONLY);
-        if (rc != SQLITE_OK) throw SQLite::Exception(handle, rc);
-        // CHECK constraints are only ever run by the integrity check, and the file's are not
-        // ours to run.
-        source.exec("PRAGMA cell_size_check = ON; PRAGMA ignore_check_constraints = ON;");
-
-        read.name = first_book_name(source);
-        if (read.name) check_rest(source, progress);
-        return read;
-    } catch (const SQLite::Exception& e) {
-        if (Clock::now() > deadline) {
-            throw BadSource{
-                QStringLiteral("ファイルの読み込みに時間がかかりすぎるため中断しました")};
-        }
-        throw;
+struct Statement {
+    Statement(sqlite3* db, const std::string& sql) {
+        const int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &handle, nullptr);
+        if (rc != SQLITE_OK) throw SQLite::Exception(db, rc);
     }
+    ~Statement() { sqlite3_finalize(handle); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* handle = nullptr;
+};
+
+// The engine attaches only a file of the application database's text encoding. The checked
+// columns are copied, value by value and of the same kinds, into a new file in that encoding;
+// the engine converts each text as it stores it, as it did when the text was checked.
+void convert(SQLite::Database& source, const QString& path, const std::string& encoding,
+             Stopper& stopper) {
+    SQLite::Database target(storage::utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    sqlite3* handle = target.getHandle();
+    stopper.watch(handle, WRITE_STEPS_PER_CHECK);
+    target.exec("PRAGMA encoding = '" + encoding + "'; PRAGMA journal_mode = OFF;");
+    SQLite::Transaction transaction(target);
+    for (const SourceTable& table : SOURCE_TABLES) {
+        target.exec(std::string("CREATE TABLE ") + table.name + " (" + table.columns + ")");
+        Statement read(source.getHandle(), std::string("SELECT ") + table.columns + " FROM " +
+                                               table.name + " NOT INDEXED");
+        std::string marks = "?";
+        for (int i = 1; i < table.count; ++i)
+            marks += ", ?";
+        Statement write(handle,
+                        std::string("INSERT INTO ") + table.name + " VALUES (" + marks + ")");
+        for (;;) {
+            const int rc = sqlite3_step(read.handle);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) throw SQLite::Exception(source.getHandle(), rc);
+            for (int i = 0; i < table.count; ++i) {
+                sqlite3_bind_value(write.handle, i + 1, sqlite3_column_value(read.handle, i));
+            }
+            if (sqlite3_step(write.handle) != SQLITE_DONE) {
+                throw SQLite::Exception(handle, sqlite3_errcode(handle));
+            }
+            sqlite3_reset(write.handle);
+        }
+    }
+    transaction.commit();
 }
 
-int report_progress(void* progress) {
-    (*static_cast<const Progress*>(progress))(0, 0);
-    return 0;
-}
+// The private copy, checked, with the name of its first book if it has one.
+struct SourceRead {
+    SourceRead(const QString& file_path, Stopper& stopper)
+        : copy(file_path, stopper), connection(storage::utf8(copy.path()), SQLite::OPEN_READONLY) {
+        sqlite3* handle = connection.getHandle();
+        harden(handle, stopper);
+        connection.exec("PRAGMA cell_size_check = ON;");
+        check_whole_file(connection);
+        name = first_book_name(connection);
+        if (name) check_rest(connection);
+        encoding = connection.execAndGet("PRAGMA encoding").getString();
+    }
+
+    PrivateCopy copy;
+    SQLite::Database connection;
+    std::optional<std::string> name;
+    std::string encoding;
+};
 
 // The next id AUTOINCREMENT would hand out in a table of the application database, less one.
 std::int64_t last_used_id(SQLite::Database& app, const char* table, const char* max_id_sql) {
@@ -397,27 +489,30 @@ void run(SQLite::Database& app, const char* sql, std::int64_t first, std::int64_
     statement.exec();
 }
 
-// Copies the checked snapshot into the application database under a new book id, replacing the
-// book of the same name if asked to, in one transaction. The snapshot is attached read-only with
-// the same distrust as when it was checked; its tables are read without their indexes. New ids
-// follow every id ever used, in the file's stored order, so no deleted book's id comes back.
-ImportedBook write_book(SQLite::Database& app, SourceRead& source, bool replace,
-                        const Progress& progress) {
+// Copies the checked copy into the application database under a new book id, replacing the
+// book of the same name if asked to, in one transaction. The copy is attached with the same
+// distrust as when it was checked; its tables are read without their indexes. New ids follow
+// every id ever used, in the file's stored order, so no deleted book's id comes back.
+ImportedBook write_book(SQLite::Database& app, SourceRead& source, bool replace, Stopper& stopper) {
     sqlite3* handle = app.getHandle();
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, MAX_VALUE_BYTES);
+    stopper.watch(handle, WRITE_STEPS_PER_CHECK);
     app.exec("PRAGMA temp_store = MEMORY;");
-    app.exec("ATTACH ':memory:' AS src");
-    auto* data = reinterpret_cast<unsigned char*>(source.bytes.data());
-    const int rc = sqlite3_deserialize(handle, "src", data, source.bytes.size(),
-                                       source.bytes.size(), SQLITE_DESERIALIZE_READONLY);
-    if (rc != SQLITE_OK) throw SQLite::Exception(handle, rc);
-    if (progress)
-        sqlite3_progress_handler(handle, 200000, report_progress, const_cast<Progress*>(&progress));
 
-    // Deferred: an immediate transaction would try to lock the read-only snapshot for writing.
+    QString attached = source.copy.path();
+    const std::string encoding = app.execAndGet("PRAGMA main.encoding").getString();
+    if (encoding != source.encoding) {
+        attached = source.copy.scratch_path();
+        convert(source.connection, attached, encoding, stopper);
+    }
+    SQLite::Statement attach(app, "ATTACH ? AS src");
+    attach.bind(1, storage::utf8(attached));
+    attach.exec();
+
+    // Deferred: an immediate transaction would lock the attached copy for writing too.
     SQLite::Transaction transaction(app);
     if (replace) {
         SQLite::Statement remove(app, "DELETE FROM main.books WHERE name = ?");
@@ -460,6 +555,7 @@ ImportedBook write_book(SQLite::Database& app, SourceRead& source, bool replace,
         "JOIN temp.account_ids AS a ON a.old = d.account_id "
         "ORDER BY e.new ASC, d.id ASC");
     app.exec("DROP TABLE temp.account_ids; DROP TABLE temp.entry_ids;");
+    stopper.check();
     transaction.commit();
     sqlite3_progress_handler(handle, 0, nullptr, nullptr);
     return ImportedBook{BookId{book_id}, QString::fromStdString(*source.name)};
@@ -469,10 +565,11 @@ ImportedBook write_book(SQLite::Database& app, SourceRead& source, bool replace,
 
 Result<std::optional<ImportedBook>> open_book_file(const QString& db_path, const QString& file_path,
                                                    const ConfirmReplace& confirm_replace,
-                                                   const Progress& progress) {
+                                                   const StoppableProgress& progress) {
+    Stopper stopper(progress);
     try {
-        if (progress) progress(0, 0);
-        SourceRead source = read_source(file_path, progress);
+        stopper.check();
+        SourceRead source(file_path, stopper);
         if (!source.name) {
             return bookkeeping::error(
                 QStringLiteral("インポートエラー"),
@@ -491,12 +588,16 @@ Result<std::optional<ImportedBook>> open_book_file(const QString& db_path, const
         if (replace && !(confirm_replace && confirm_replace(name))) {
             return std::optional<ImportedBook>{};
         }
-        ImportedBook imported = write_book(app, source, replace, progress);
-        if (progress) progress(1, 1);
+        ImportedBook imported = write_book(app, source, replace, stopper);
+        stopper.finished();
         return std::optional<ImportedBook>{std::move(imported)};
+    } catch (const Stopped&) {
+        return std::optional<ImportedBook>{};
     } catch (const BadSource& bad) {
+        if (stopper.stopped()) return std::optional<ImportedBook>{};
         return import_failure(bad.text);
     } catch (const std::exception& e) {
+        if (stopper.stopped()) return std::optional<ImportedBook>{};
         return import_failure(storage::engine_message(e));
     }
 }

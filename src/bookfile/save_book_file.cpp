@@ -33,6 +33,29 @@ QString resolved_target(const QString& file_path) {
     return info.absoluteFilePath();
 }
 
+bool same_file(const QString& a, const QString& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(native_path(a), native_path(b), error) && !error;
+}
+
+// Saving moves a new file onto the target, so a target that is the application database (under
+// any spelling: letter case, a short name, a link) or its journal would replace every book. File
+// identity catches the spellings of an existing file; a name like the database's in its folder,
+// in any letter case, is refused as well, since a file system may ignore case in ways the
+// comparison cannot see.
+bool is_application_database(const QString& target, const QString& db_path) {
+    if (same_file(target, db_path)) return true;
+    const QFileInfo target_info(target);
+    const QFileInfo db_info(db_path);
+    if (!same_file(target_info.absolutePath(), db_info.absolutePath())) return false;
+    const QString name = target_info.fileName();
+    const QString db_name = db_info.fileName();
+    for (const auto* suffix : {"", "-journal", "-wal", "-shm"}) {
+        if (name.compare(db_name + QLatin1String(suffix), Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
+
 void run(SQLite::Database& file, const char* sql, std::int64_t book) {
     SQLite::Statement statement(file, sql);
     if (statement.getBindParameterCount() > 0) statement.bind(1, book);
@@ -43,12 +66,11 @@ void run(SQLite::Database& file, const char* sql, std::int64_t book) {
 // order, entries and their lines in stored order, with the file's ids 1, 2, 3, ... in that order
 // and every line pointing at the new ids. Lines of accounts outside the book find no new id and
 // are dropped. Plain INSERT ... SELECT: a statement per row costs twice as much.
-void copy_book(SQLite::Database& file, OptionalBookId book, const QString& book_name) {
+void copy_book(SQLite::Database& file, BookId book, const QString& book_name) {
     SQLite::Statement insert_book(file, "INSERT INTO main.books (id, name) VALUES (1, ?)");
     insert_book.bind(1, storage::utf8(book_name));
     insert_book.exec();
-    if (!book) return;
-    const std::int64_t id = raw(*book);
+    const std::int64_t id = raw(book);
     file.exec(
         "CREATE TEMP TABLE account_ids (old INTEGER PRIMARY KEY, new INTEGER NOT NULL);"
         "CREATE TEMP TABLE entry_ids (old INTEGER PRIMARY KEY, new INTEGER NOT NULL);");
@@ -89,7 +111,7 @@ int report_progress(void* progress) {
 
 }  // namespace
 
-Status save_book(const QString& db_path, OptionalBookId book, const QString& book_name,
+Status save_book(const QString& db_path, BookId book, const QString& book_name,
                  const QString& file_path, const Progress& progress) {
     if (progress) progress(0, 0);
     const QString target = resolved_target(file_path);
@@ -97,9 +119,7 @@ Status save_book(const QString& db_path, OptionalBookId book, const QString& boo
     if (target_info.isDir()) {
         return save_failure(QStringLiteral("「%1」はフォルダーです").arg(target));
     }
-    // Moving a book file onto the application database would replace every book in it.
-    if (target_info.exists() &&
-        target_info.canonicalFilePath() == QFileInfo(db_path).canonicalFilePath()) {
+    if (is_application_database(file_path, db_path) || is_application_database(target, db_path)) {
         return save_failure(QStringLiteral("アプリのデータベースには保存できません"));
     }
 

@@ -6,9 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -140,17 +143,6 @@ TEST_F(BookFileTest, DropsLinesOfAccountsOutsideTheBook) {
               QStringLiteral("debit|100\ncredit|100"));
 }
 
-TEST_F(BookFileTest, SavingWithoutABookWritesOneEmptyNamedBook) {
-    const QString path = file("none.accbook");
-    ASSERT_TRUE(bookfile::save_book(db.path(), std::nullopt, QString(), path));
-    EXPECT_EQ(rows(path, "SELECT id, name FROM books"), QStringLiteral("1|"));
-    EXPECT_EQ(rows(path,
-                   "SELECT (SELECT COUNT(*) FROM accounts) + "
-                   "(SELECT COUNT(*) FROM journal_entries) + "
-                   "(SELECT COUNT(*) FROM journal_details)"),
-              QStringLiteral("0"));
-}
-
 TEST_F(BookFileTest, SavingOverAnExistingBookFileReplacesIt) {
     const QString path = file("book.accbook");
     ASSERT_EQ(save(path), QString());
@@ -182,11 +174,51 @@ TEST_F(BookFileTest, AFailedSaveLeavesTheChosenPathAsItWas) {
     EXPECT_NE(before, dropped);
 }
 
-TEST_F(BookFileTest, SavingOntoTheApplicationDatabaseIsRefused) {
+// Saving moves a new file onto the target; onto the application database it would replace every
+// book. However the database or its journal is named, nothing is written.
+TEST_F(BookFileTest, SavingOntoTheApplicationDatabaseIsRefusedUnderAnySpelling) {
+    const QString folder = QFileInfo(db.path()).absolutePath();
+    const QString hard_link = file("hard-link.accbook");
+    ASSERT_EQ(
+        ::link(QFile::encodeName(db.path()).constData(), QFile::encodeName(hard_link).constData()),
+        0);
+    const QString symbolic_link = file("symbolic-link.accbook");
+    ASSERT_TRUE(QFile::link(db.path(), symbolic_link));
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("sub")));
+    const struct {
+        const char* why;
+        QString path;
+    } cases[] = {
+        {"the path itself", db.path()},
+        {"another letter case", folder + QStringLiteral("/Accounting.DB")},
+        {"the journal", db.path() + QStringLiteral("-journal")},
+        {"the journal in another letter case", folder + QStringLiteral("/ACCOUNTING.db-Journal")},
+        {"the write-ahead log", db.path() + QStringLiteral("-wal")},
+        {"the folder spelt another way",
+         folder + QStringLiteral("/sub/../") + QFileInfo(db.path()).fileName()},
+        {"another letter case in a folder spelt another way",
+         folder + QStringLiteral("/./ACCOUNTING.DB")},
+        {"a hard link", hard_link},
+        {"a symbolic link", symbolic_link},
+    };
     const QString before = db.snapshot();
-    EXPECT_EQ(save(db.path()), QStringLiteral("データベースファイルの作成に失敗しました: "
-                                              "アプリのデータベースには保存できません"));
-    EXPECT_EQ(db.snapshot(), before);
+    const QStringList files_before = QDir(folder).entryList(QDir::Files);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(save(c.path), QStringLiteral("データベースファイルの作成に失敗しました: "
+                                               "アプリのデータベースには保存できません"));
+        EXPECT_EQ(db.snapshot(), before);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), files_before);
+    }
+    EXPECT_TRUE(QFileInfo(hard_link).isFile());
+    EXPECT_TRUE(QFileInfo(symbolic_link).isSymLink());
+    // Names that only resemble the database's, or the same name elsewhere, are book files.
+    for (const QString& path :
+         {folder + QStringLiteral("/accounting.db.accbook"), file("accounting.db")}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(save(path), QString());
+        EXPECT_EQ(rows(path, "SELECT name FROM books"), QStringLiteral("テスト帳簿"));
+    }
 }
 
 TEST_F(BookFileTest, SavingOntoAFolderFails) {
@@ -264,6 +296,94 @@ TEST_F(BookFileTest, TheSameNameIsReplacedOnlyWhenConfirmed) {
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM journal_details")), 0);
     EXPECT_EQ(book_contents(db.path(), (*replaced)->id),
               QStringLiteral("テスト帳簿\n#\n101|現金|資産|NULL\n#\n"));
+}
+
+// The engine copies only between files of the same text encoding; a book file in another one is
+// opened like any other.
+TEST_F(BookFileTest, BookFilesInUtf16OpenLikeAnyOther) {
+    for (const char* encoding : {"UTF-16le", "UTF-16be"}) {
+        SCOPED_TRACE(encoding);
+        TempDatabase empty;
+        empty.create_book(QStringLiteral("外部帳簿"));
+        const QString path = file(encoding) + QStringLiteral(".accbook");
+        make_file(path, std::string("PRAGMA encoding = '") + encoding + "';" + small_book() +
+                            "UPDATE journal_details SET amount = -9223372036854775808 "
+                            "WHERE id = 2;");
+        int asked = 0;
+        const auto opened = bookfile::open_book_file(empty.path(), path, answer(true, &asked));
+        ASSERT_TRUE(opened) << opened.failure().text.toStdString();
+        ASSERT_TRUE(*opened);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ((*opened)->name, QStringLiteral("外部帳簿"));
+        EXPECT_EQ(book_contents(empty.path(), (*opened)->id),
+                  QStringLiteral("外部帳簿\n#\n101|現金|資産|流動資産\n401|売上|収益|NULL\n#\n"
+                                 "2024-04-01|売上計上|debit|1000|101\n"
+                                 "2024-04-01|売上計上|credit|-9223372036854775808|401"));
+        EXPECT_EQ(empty.scalar(QStringLiteral("SELECT COUNT(*) FROM books")), 1);
+    }
+}
+
+// Stopping is honoured at every point up to the commit, after the old book was removed too, and
+// leaves the application database as it was and no copy of the file behind.
+TEST_F(BookFileTest, StoppingAnOpenAtAnyPointChangesNothing) {
+    db.post(book, QStringLiteral("2024-01-05"), QStringLiteral("残るべき仕訳"),
+            {{"debit", 101, 5}, {"credit", 401, 5}});
+    const QString path = file("large.accbook");
+    make_file(path, valid_tables() +
+                        "INSERT INTO books VALUES (1, 'テスト帳簿');"
+                        "INSERT INTO accounts VALUES (1, 1, 101, '現金', '資産', NULL),"
+                        " (2, 1, 401, '売上', '収益', NULL);"
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                        "WHERE i < 20000) INSERT INTO journal_entries (id, book_id, entry_date, "
+                        "description) SELECT i, 1, '2024-04-01', '売上' FROM n;"
+                        "INSERT INTO journal_details (entry_id, account_id, type, amount) "
+                        "SELECT id, 1, 'debit', id FROM journal_entries UNION ALL "
+                        "SELECT id, 2, 'credit', id FROM journal_entries;");
+    QTemporaryDir temporary;
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+
+    // A run on a copy of the application database that is not stopped, counting the checks.
+    int checks = 0;
+    int checks_before_question = 0;
+    {
+        QTemporaryDir trial;
+        const QString trial_db = trial.filePath(QStringLiteral("accounting.db"));
+        ASSERT_TRUE(QFile::copy(db.path(), trial_db));
+        const auto opened = bookfile::open_book_file(
+            trial_db, path,
+            [&](const QString&) {
+                checks_before_question = checks;
+                return true;
+            },
+            [&](std::int64_t, std::int64_t) {
+                ++checks;
+                return true;
+            });
+        ASSERT_TRUE(opened) << opened.failure().text.toStdString();
+        ASSERT_TRUE(*opened);
+    }
+    ASSERT_GT(checks_before_question, 2);
+    ASSERT_GT(checks, checks_before_question + 2);
+
+    const QString before = db.snapshot();
+    for (const int stop_at :
+         {1, 2, checks_before_question / 2, checks_before_question, checks_before_question + 1,
+          (checks_before_question + checks) / 2, checks - 2, checks - 1}) {
+        SCOPED_TRACE("stopped at check " + std::to_string(stop_at) + " of " +
+                     std::to_string(checks));
+        int seen = 0;
+        const auto opened =
+            bookfile::open_book_file(db.path(), path, answer(true),
+                                     [&](std::int64_t, std::int64_t) { return ++seen < stop_at; });
+        ASSERT_TRUE(opened) << opened.failure().text.toStdString();
+        EXPECT_FALSE(*opened);
+        EXPECT_EQ(seen, stop_at);
+        EXPECT_EQ(db.snapshot(), before);
+        EXPECT_EQ(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList());
+    }
+    qputenv("TMPDIR", tmpdir);
 }
 
 TEST_F(BookFileTest, OpeningWhileTwoBooksExistAddsAThird) {

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -125,6 +126,33 @@ Maker damaged(std::function<void(QByteArray&)> edit) {
         edit(bytes);
         write_all(path, bytes);
     };
+}
+
+// Where each table's and index's root page begins in a file's bytes.
+using Roots = std::map<std::string, qsizetype>;
+
+// A valid paged book with free pages, then edited in place: bits flipped where edit says.
+Maker flipped(std::function<void(QByteArray&, const Roots&)> edit) {
+    return [edit = std::move(edit)](const QString& path) {
+        make_file(path, paged_book() + "DELETE FROM journal_entries WHERE id > 300;");
+        Roots roots;
+        {
+            SQLite::Database db(storage::utf8(path), SQLite::OPEN_READONLY);
+            const int page_size = db.execAndGet("PRAGMA page_size").getInt();
+            SQLite::Statement objects(db, "SELECT name, rootpage FROM sqlite_schema");
+            while (objects.executeStep()) {
+                roots[objects.getColumn(0).getString()] =
+                    qsizetype{objects.getColumn(1).getInt() - 1} * page_size;
+            }
+        }
+        QByteArray bytes = read_all(path);
+        edit(bytes, roots);
+        write_all(path, bytes);
+    };
+}
+
+void flip_bit(QByteArray& bytes, qsizetype at, int bit) {
+    bytes[at] = static_cast<char>(bytes[at] ^ (1 << bit));
 }
 
 void put_u32(QByteArray& bytes, int offset, std::uint32_t value) {
@@ -255,6 +283,29 @@ TEST_F(HostileFileTest, ContentsThatRunForeverOrExplodeAreRefused) {
          failed("journal_details に通常でない索引 some があります")},
         {"a virtual table", sql("CREATE VIRTUAL TABLE books USING fts4 (id, name);"),
          failed("books が通常の表ではありません")},
+        // The whole file is checked, so nothing anywhere in it may make the check run code.
+        {"a generated column that takes minutes in a table the import does not read",
+         sql(small_book("CREATE TABLE other (id INTEGER PRIMARY KEY, x);"
+                        "INSERT INTO other VALUES (2000000000, 1);" +
+                        writable_sql("other",
+                                     "CREATE TABLE other (id INTEGER PRIMARY KEY, x "
+                                     "GENERATED ALWAYS AS (" +
+                                         SLOW + ") VIRTUAL)"))),
+         failed("other に通常でない列 x があります")},
+        {"an index over an expression that takes minutes on a table the import does not read",
+         sql(small_book(
+             "CREATE TABLE other (n INTEGER);"
+             "INSERT INTO other VALUES (2000000000);"
+             "CREATE INDEX slow ON other (abs(n));" +
+             writable_sql("slow", "CREATE INDEX slow ON other (length(" + slow("n") + "))"))),
+         failed("other に通常でない索引 slow があります")},
+        {"a partial index on a table the import does not read",
+         sql(small_book("CREATE TABLE other (n INTEGER);"
+                        "CREATE INDEX some ON other (n) WHERE n > 0;")),
+         failed("other に通常でない索引 some があります")},
+        {"a virtual table beside the four",
+         sql(small_book("CREATE VIRTUAL TABLE notes USING fts4 (body);")),
+         failed("notes が通常の表ではありません")},
         {"an index over an expression the file may not run",
          sql(small_book("CREATE INDEX by_name ON accounts (abs(code));"
                         "PRAGMA writable_schema = ON;"
@@ -380,9 +431,6 @@ TEST_F(HostileFileTest, BrokenStructureIsRefused) {
         {"duplicate line ids",
          sql(loose_book("INSERT INTO journal_details VALUES (2, 1, 1, 'debit', 1);")),
          failed("journal_details.id の値 2 が重複しています")},
-        // The engine cannot copy between encodings; refusing is sound, if unfriendly.
-        {"a book file in UTF-16", sql("PRAGMA encoding = 'UTF-16le';" + small_book()),
-         failed("attached databases must use the same text encoding as main database")},
     };
     for (const auto& c : cases)
         run(c);
@@ -412,11 +460,65 @@ TEST_F(HostileFileTest, DamagedBytesAreRefused) {
              b[17] = 0x00;
          }),
          failed("file is not a database")},
+        {"a free list claimed far past the end", damaged([](QByteArray& b) {
+             put_u32(b, 32, 0x7FFFFFF0);
+             put_u32(b, 36, 0x7FFFFFF0);
+         }),
+         IMPORT_FAILED + CORRUPT + QChar(0x2026)},
         {"a huge page count claim", damaged([](QByteArray& b) {
              put_u32(b, 28, 0x7FFFFFF0);
              b.replace(92, 4, b.mid(24, 4));
          }),
          IMPORT_FAILED + MALFORMED},
+    };
+    for (const auto& c : cases)
+        run(c);
+}
+
+// Damage that the engine's own check reports, in pages the import itself never reads.
+TEST_F(HostileFileTest, FlippedBitsAreRefusedWhereverTheEnginesCheckFindsThem) {
+    // The engine's wording of what it found differs between its versions.
+    const QString damage = IMPORT_FAILED + CORRUPT + QChar(0x2026);
+    const auto make_derit = [](QByteArray& b, const Roots&) {
+        flip_bit(b, b.lastIndexOf("debit") + 2, 4);
+    };
+    const Hostile cases[] = {
+        {"sqlite_schema: where its cells begin",
+         flipped([](QByteArray& b, const Roots&) { flip_bit(b, 105, 2); }), damage},
+        {"sqlite_schema: its count of fragmented bytes",
+         flipped([](QByteArray& b, const Roots&) { flip_bit(b, 107, 0); }), damage},
+        {"sqlite_sequence: its count of cells", flipped([](QByteArray& b, const Roots& root) {
+             flip_bit(b, root.at("sqlite_sequence") + 3, 0);
+         }),
+         damage},
+        {"sqlite_sequence: its count of fragmented bytes",
+         flipped([](QByteArray& b, const Roots& root) {
+             flip_bit(b, root.at("sqlite_sequence") + 7, 0);
+         }),
+         damage},
+        {"an index of books: the row it points at", flipped([](QByteArray& b, const Roots& root) {
+             flip_bit(b, root.at("sqlite_autoindex_books_1") + 4095, 0);
+         }),
+         damage},
+        {"the count of free pages",
+         flipped([](QByteArray& b, const Roots&) { flip_bit(b, 39, 0); }), damage},
+        {"a line's type made \"derit\", and the count of free pages",
+         flipped([make_derit](QByteArray& b, const Roots& root) {
+             make_derit(b, root);
+             flip_bit(b, 39, 1);
+         }),
+         damage},
+        // The same flip alone is a value like any other, which is copied as it is.
+        {"a line's type made \"derit\" and nothing else",
+         flipped(make_derit),
+         {},
+         [](const TempDatabase& app, BookId id) {
+             EXPECT_EQ(app.scalar(QStringLiteral("SELECT COUNT(*) FROM journal_details d JOIN "
+                                                 "journal_entries e ON e.id = d.entry_id "
+                                                 "WHERE e.book_id = %1 AND d.type = 'derit'")
+                                      .arg(raw(id))),
+                       1);
+         }},
     };
     for (const auto& c : cases)
         run(c);
@@ -441,13 +543,6 @@ TEST_F(HostileFileTest, FilesThatAreNoPlainFileOrStillBeingWrittenAreRefused) {
         {"a link that points at itself",
          [](const QString& path) { ASSERT_TRUE(QFile::link(path, path)); },
          failed("ファイルが見つかりません")},
-        {"a file past the size limit",
-         [](const QString& path) {
-             make_file(path, small_book());
-             QFile f(path);
-             ASSERT_TRUE(f.resize(bookfile::MAX_BOOK_FILE_BYTES + 1));
-         },
-         failed("ファイルが大きすぎます（上限 256 MiB）")},
         {"a write-ahead log left by a writer that died",
          [](const QString& path) {
              // Copies the file and its log while the writer still holds them, as a crash would.
@@ -545,15 +640,6 @@ TEST_F(HostileFileTest, FilesWithOddButHarmlessContentsImportAsTheyAre) {
                                      "'fired'); END"))),
          {},
          [&](const TempDatabase& app, BookId id) { EXPECT_EQ(amounts(app, id), 2); }},
-        {"a generated column that takes minutes in a table the import does not read",
-         sql(small_book("CREATE TABLE other (id INTEGER PRIMARY KEY, x);"
-                        "INSERT INTO other VALUES (2000000000, 1);" +
-                        writable_sql("other",
-                                     "CREATE TABLE other (id INTEGER PRIMARY KEY, x "
-                                     "GENERATED ALWAYS AS (" +
-                                         SLOW + ") VIRTUAL)"))),
-         {},
-         [&](const TempDatabase& app, BookId id) { EXPECT_EQ(amounts(app, id), 2); }},
         {"a CHECK constraint that takes minutes",
          sql(small_book("UPDATE journal_details SET amount = 2000000000;" +
                         writable_sql("journal_details",
@@ -563,13 +649,6 @@ TEST_F(HostileFileTest, FilesWithOddButHarmlessContentsImportAsTheyAre) {
                                          slow("amount") + " > 0))"))),
          {},
          [&](const TempDatabase& app, BookId id) { EXPECT_EQ(amounts(app, id), 2); }},
-        {"a free list claimed far past the end, never read",
-         damaged([](QByteArray& b) {
-             put_u32(b, 32, 0x7FFFFFF0);
-             put_u32(b, 36, 0x7FFFFFF0);
-         }),
-         {},
-         [&](const TempDatabase& app, BookId id) { EXPECT_EQ(amounts(app, id), 401); }},
         {"a missing table whose name the schema lists as a trigger",
          sql(small_book("CREATE TABLE t (x);"
                         "CREATE TRIGGER journal_summary AFTER INSERT ON t BEGIN SELECT 1; END;")),

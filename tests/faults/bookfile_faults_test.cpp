@@ -12,8 +12,31 @@ using testing_support::TempDatabase;
 
 namespace {
 
+// An import killed halfway leaves its private copy of the file among the temporary files, as a
+// crash of the program would; the tests keep those in a folder of their own.
+class OwnTemporaryFolder {
+  public:
+    OwnTemporaryFolder() : before_(qgetenv("TMPDIR")) {
+        qputenv("TMPDIR", QFile::encodeName(folder_.path()));
+    }
+    ~OwnTemporaryFolder() {
+        if (before_.isNull()) {
+            qunsetenv("TMPDIR");
+        } else {
+            qputenv("TMPDIR", before_);
+        }
+    }
+    OwnTemporaryFolder(const OwnTemporaryFolder&) = delete;
+    OwnTemporaryFolder& operator=(const OwnTemporaryFolder&) = delete;
+
+  private:
+    QTemporaryDir folder_;
+    QByteArray before_;
+};
+
 class BookFileFaults : public ::testing::Test {
   protected:
+    OwnTemporaryFolder temporary;
     TempDatabase source;
     BookId book = source.create_book(QStringLiteral("取引先帳簿"));
     QTemporaryDir files;
@@ -100,6 +123,7 @@ TEST_F(BookFileFaults, AKilledImportLeavesTheOldBookOrTheNewOneNeverAMix) {
 }
 
 TEST(LongImportCrashes, KilledAtRandomMomentsTheDatabaseIsBeforeOrAfter) {
+    OwnTemporaryFolder temporary;
     TempDatabase source;
     const BookId book = source.create_book(QStringLiteral("大きな帳簿"));
     {

@@ -16,27 +16,36 @@ QList<FileType> book_file_types() {
             {QStringLiteral("すべてのファイル"), QStringLiteral("*.*")}};
 }
 
-// A progress box that cannot be closed: the work it shows commits as a whole or not at all, and
-// while it is up the main window takes no input, so no second action can start halfway through.
+// A progress box that stays up while the work it shows runs; the work commits as a whole or not
+// at all, and while the box is up the main window takes no input, so no second action can start
+// halfway through. Work that can be stopped gets a 中止 button, which (like Esc and the close
+// box) stops it at its next check; other work cannot be closed.
 class BusyBox : public QProgressDialog {
   public:
-    BusyBox(QWidget* owner, const QString& label) : QProgressDialog(owner) {
+    BusyBox(QWidget* owner, const QString& label, bool stoppable) : QProgressDialog(owner) {
+        setObjectName(QStringLiteral("busy_box"));
         setWindowTitle(QStringLiteral("Plovane"));
         setLabelText(label);
-        setCancelButton(nullptr);
+        if (stoppable) {
+            setCancelButtonText(QStringLiteral("中止"));
+        } else {
+            setCancelButton(nullptr);
+        }
+        stoppable_ = stoppable;
         setWindowModality(Qt::ApplicationModal);
         setMinimumDuration(400);
         setAutoReset(false);
         setAutoClose(false);
         setRange(0, 0);
-        clock_.start();
     }
 
-    // Updates the box now and then and lets the windows repaint.
-    bookfile::Progress callback() {
+    // Updates the box now and then and lets the windows repaint; false once 中止 was pressed.
+    bookfile::StoppableProgress callback() {
         return [this](std::int64_t done, std::int64_t total) {
-            if (clock_.elapsed() < 50 && !(total > 0 && done >= total)) return;
-            clock_.restart();
+            if (clock_.isValid() && clock_.elapsed() < 50 && !(total > 0 && done >= total)) {
+                return !wasCanceled();
+            }
+            clock_.start();
             if (total > 0) {
                 setRange(0, 1000);
                 setValue(static_cast<int>(done * 1000 / total));
@@ -47,17 +56,28 @@ class BusyBox : public QProgressDialog {
             // Until the box is up it blocks nothing, so input waits for the work to end.
             QCoreApplication::processEvents(isVisible() ? QEventLoop::AllEvents
                                                         : QEventLoop::ExcludeUserInputEvents);
+            return !wasCanceled();
         };
     }
 
   protected:
-    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    void closeEvent(QCloseEvent* event) override {
+        if (stoppable_) {
+            QProgressDialog::closeEvent(event);
+        } else {
+            event->ignore();
+        }
+    }
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape) return;
+        if (event->key() == Qt::Key_Escape) {
+            if (stoppable_) cancel();
+            return;
+        }
         QProgressDialog::keyPressEvent(event);
     }
 
   private:
+    bool stoppable_ = false;
     QElapsedTimer clock_;
 };
 
@@ -71,7 +91,7 @@ void App::_on_open() {
     }
     QString name;
     {
-        BusyBox busy(this, QStringLiteral("帳簿ファイルを読み込んでいます..."));
+        BusyBox busy(this, QStringLiteral("帳簿ファイルを読み込んでいます..."), true);
         const auto confirm = [this, &busy](const QString& book_name) {
             busy.hide();
             const bool yes = ctx_.dialogs->ask_yes_no(
@@ -100,6 +120,12 @@ void App::_on_open() {
 }
 
 void App::_on_save_as() {
+    // A book file always holds a book; with none there is nothing to write.
+    if (!current_book_id) {
+        ctx_.dialogs->message(nullptr, MessageKind::warning, QStringLiteral("エラー"),
+                              QStringLiteral("保存対象の帳簿がありません。"));
+        return;
+    }
     const auto path = ctx_.dialogs->save_file(this, QStringLiteral("名前を付けて保存"),
                                               book_file_types(), QStringLiteral(".accbook"));
     if (!path) {
@@ -109,8 +135,11 @@ void App::_on_save_as() {
     const QString name = current_book_name;
     bookkeeping::Status saved = bookkeeping::Done{};
     {
-        BusyBox busy(this, QStringLiteral("帳簿ファイルを保存しています..."));
-        saved = bookfile::save_book(ctx_.db_path, current_book_id, name, *path, busy.callback());
+        BusyBox busy(this, QStringLiteral("帳簿ファイルを保存しています..."), false);
+        const auto progress = busy.callback();
+        saved = bookfile::save_book(
+            ctx_.db_path, *current_book_id, name, *path,
+            [&progress](std::int64_t done, std::int64_t total) { progress(done, total); });
     }
     if (!saved) {
         report(*ctx_.dialogs, nullptr, saved.failure());

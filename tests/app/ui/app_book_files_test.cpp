@@ -7,9 +7,12 @@
 #include "support/ui_scripted_dialogs.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -80,6 +83,24 @@ TEST_F(AppBookFilesTest, SaveAsFailureIsShownWithoutAnOwner) {
     EXPECT_FALSE(QFile::exists(file("a.accbook")));
 }
 
+TEST_F(AppBookFilesTest, SavingWithoutABookWarnsAndWritesNothing) {
+    db.exec(QStringLiteral("DELETE FROM books"));
+    app = std::make_unique<App>(ViewContext{db.path(), &dialogs});
+    dialogs.take();
+    dialogs.diagnostics.clear();
+    ASSERT_FALSE(app->current_book_id);
+    const QString before = db.snapshot();
+
+    app->_on_save_as();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].owner, nullptr);
+    EXPECT_EQ(dialogs.take(),
+              QStringList{QStringLiteral("warning|エラー|保存対象の帳簿がありません。")});
+    EXPECT_EQ(dialogs.diagnostics, QStringList());
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(db.snapshot(), before);
+}
+
 TEST_F(AppBookFilesTest, CancelledDialogsOnlyWriteALine) {
     dialogs.file_answers.push_back(std::nullopt);
     app->_on_save_as();
@@ -148,6 +169,41 @@ TEST_F(AppBookFilesTest, OpeningWithTwoBooksAddsAThirdAndKeepsCreationDisabled) 
     EXPECT_EQ(selector_items(*app), (QStringList{"帳簿A", "帳簿B", "帳簿C"}));
     EXPECT_EQ(app->current_book_name, QStringLiteral("帳簿C"));
     EXPECT_FALSE(app->new_book_button->isEnabled());
+}
+
+// The progress box of an open has a 中止 button; pressing it stops the open as if it had never
+// begun, without a message.
+TEST_F(AppBookFilesTest, TheStopButtonOfTheProgressBoxStopsAnOpen) {
+    const QString path = file("a.accbook");
+    make_file(path, "INSERT INTO books VALUES (1, '帳簿A');");
+    db.post(first, QStringLiteral("2024-01-05"), QStringLiteral("残るべき仕訳"),
+            {{"debit", 101, 5}, {"credit", 401, 5}});
+    const QString before = db.snapshot();
+
+    // Presses the box's only button as soon as the box exists, shown or not yet.
+    QStringList buttons;
+    QTimer presser;
+    presser.setInterval(0);
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        auto* box = app->findChild<QProgressDialog*>(QStringLiteral("busy_box"));
+        if (!box) return;
+        presser.stop();
+        const auto found = box->findChildren<QPushButton*>();
+        for (auto* button : found)
+            buttons << button->text();
+        if (found.size() == 1) found.front()->click();
+    });
+    presser.start();
+    dialogs.file_answers.push_back(path);
+    app->_on_open();
+    presser.stop();
+
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("中止")});
+    EXPECT_EQ(dialogs.take(), QStringList{QStringLiteral("open|開く|")});
+    EXPECT_EQ(db.snapshot(), before);
+    EXPECT_EQ(app->current_book_id, first);
+    EXPECT_EQ(selector_items(*app), QStringList{"帳簿A"});
+    EXPECT_EQ(app->findChild<QProgressDialog*>(QStringLiteral("busy_box")), nullptr);
 }
 
 TEST_F(AppBookFilesTest, FailuresAreOwnedByTheMainWindowAndChangeNothing) {
