@@ -1,13 +1,8 @@
 #include "app/ui/app.h"
 
 #include "bookfile/book_file.h"
+#include "widgets/busy_box.h"
 #include "widgets/dialogs.h"
-
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QKeyEvent>
-#include <QProgressDialog>
 
 namespace {
 
@@ -15,71 +10,6 @@ QList<FileType> book_file_types() {
     return {{QStringLiteral("会計帳簿ファイル"), QStringLiteral("*.accbook")},
             {QStringLiteral("すべてのファイル"), QStringLiteral("*.*")}};
 }
-
-// A progress box that stays up while the work it shows runs; the work commits as a whole or not
-// at all, and while the box is up the main window takes no input, so no second action can start
-// halfway through. Work that can be stopped gets a 中止 button, which (like Esc and the close
-// box) stops it at its next check; other work cannot be closed.
-class BusyBox : public QProgressDialog {
-  public:
-    BusyBox(QWidget* owner, const QString& label, bool stoppable) : QProgressDialog(owner) {
-        setObjectName(QStringLiteral("busy_box"));
-        setWindowTitle(QStringLiteral("Plovane"));
-        setLabelText(label);
-        if (stoppable) {
-            setCancelButtonText(QStringLiteral("中止"));
-        } else {
-            setCancelButton(nullptr);
-        }
-        stoppable_ = stoppable;
-        setWindowModality(Qt::ApplicationModal);
-        setMinimumDuration(400);
-        setAutoReset(false);
-        setAutoClose(false);
-        setRange(0, 0);
-    }
-
-    // Updates the box now and then and lets the windows repaint; false once 中止 was pressed.
-    bookfile::StoppableProgress callback() {
-        return [this](std::int64_t done, std::int64_t total) {
-            if (clock_.isValid() && clock_.elapsed() < 50 && !(total > 0 && done >= total)) {
-                return !wasCanceled();
-            }
-            clock_.start();
-            if (total > 0) {
-                setRange(0, 1000);
-                setValue(static_cast<int>(done * 1000 / total));
-            } else {
-                setRange(0, 0);
-                setValue(0);
-            }
-            // Until the box is up it blocks nothing, so input waits for the work to end.
-            QCoreApplication::processEvents(isVisible() ? QEventLoop::AllEvents
-                                                        : QEventLoop::ExcludeUserInputEvents);
-            return !wasCanceled();
-        };
-    }
-
-  protected:
-    void closeEvent(QCloseEvent* event) override {
-        if (stoppable_) {
-            QProgressDialog::closeEvent(event);
-        } else {
-            event->ignore();
-        }
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape) {
-            if (stoppable_) cancel();
-            return;
-        }
-        QProgressDialog::keyPressEvent(event);
-    }
-
-  private:
-    bool stoppable_ = false;
-    QElapsedTimer clock_;
-};
 
 }  // namespace
 
@@ -100,8 +30,10 @@ void App::_on_open() {
                                "上書きしますか？この操作は元に戻せません。")
                     .arg(book_name),
                 true);
-            if (yes) busy.show();
-            return yes;
+            // The book about to be replaced is kept first, so a mistaken はい can be undone.
+            if (!yes || !snapshot_before(backup::Reason::before_replace)) return false;
+            busy.show();
+            return true;
         };
         const auto opened = bookfile::open_book_file(ctx_.db_path, *path, confirm, busy.callback());
         busy.hide();

@@ -1,5 +1,6 @@
 #include "app/ui/app.h"
 #include "app/ui/book_selector.h"
+#include "backup/snapshots.h"
 
 #include "storage/database.h"
 #include "storage/schema.h"
@@ -157,6 +158,28 @@ TEST_F(AppBookFilesTest, OpeningTheCurrentBooksNameAsksFirst) {
     EXPECT_EQ(selector_items(*app), QStringList{"帳簿A"});
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM accounts")), 0);
     EXPECT_TRUE(app->new_book_button->isEnabled());
+    // Only the はい replaced anything, and the book it replaced was kept first.
+    const auto snapshots = backup::list_snapshots(db.path());
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_EQ(snapshots[0].reason, backup::Reason::before_replace);
+    ASSERT_EQ(snapshots[0].books.size(), 1u);
+    EXPECT_EQ(snapshots[0].books[0].name, QStringLiteral("帳簿A"));
+}
+
+TEST_F(AppBookFilesTest, WithoutASnapshotReplacingAsksWhetherToGoOn) {
+    const QString path = file("a.accbook");
+    make_file(path, "INSERT INTO books VALUES (1, '帳簿A');");
+    QFile blocker(backup::snapshot_dir(db.path()));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString before = db.snapshot();
+    dialogs.file_answers.push_back(path);
+    dialogs.yes_no_answers = {true, false};
+    app->_on_open();
+    const QStringList shown = dialogs.take();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[2].startsWith(QStringLiteral("question-warning|バックアップ確認|")));
+    EXPECT_EQ(db.snapshot(), before);
 }
 
 TEST_F(AppBookFilesTest, OpeningWithTwoBooksAddsAThirdAndKeepsCreationDisabled) {
