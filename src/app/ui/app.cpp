@@ -3,6 +3,7 @@
 #include "accounts/ui/accounts_frame.h"
 #include "app/books.h"
 #include "app/ui/book_selector.h"
+#include "app/ui/help_window.h"
 #include "app/ui/tooltip.h"
 #include "journal/ui/journal_frame.h"
 #include "reports/ui/ledger_frame.h"
@@ -15,6 +16,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,6 +53,16 @@ App::App(const ViewContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ct
         show_no_book_message();
     }
     update_book_creation_widgets();
+
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [this] { open_help_window(); });
+}
+
+void App::open_help_window() {
+    if (!help_window) help_window = new HelpWindow(this);
+    help_window->show();
+    help_window->raise();
+    help_window->activateWindow();
 }
 
 void App::build_navigation() {

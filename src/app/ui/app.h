@@ -37,6 +37,8 @@ class App : public QMainWindow {
 
     void _on_open();
     void _on_save_as();
+    // F1: the list of every shortcut and right-click action, one window at a time.
+    void open_help_window();
 
     OptionalBookId current_book_id;
     QString current_book_name;
@@ -53,6 +55,7 @@ class App : public QMainWindow {
     Tooltip* info_tooltip = nullptr;
     QFrame* main_area = nullptr;
     QPointer<QWidget> no_book_frame;
+    QPointer<QWidget> help_window;
 
   private:
     void build_navigation();
