@@ -91,10 +91,13 @@ namespace {
 
 // The planner's thresholds. A line condition matching at most DRIVER_CAP lines is cheaper to
 // start from (its index, then each entry by id) than walking the journal in date order; a text
-// condition is tried on the newest PROBE_ENTRIES entries before the rest of the book is scanned.
+// condition is tried on the newest PROBE_ENTRIES entries; when they hold FEW_MATCHES or more the
+// rest is walked in date order, otherwise eight times as many are tried before the rest of the
+// book is read.
 constexpr int DRIVER_CAP = 2000;
 constexpr int PROBE_ENTRIES = 1000;
 constexpr int DATE_WALK_CAP = 50000;
+constexpr std::size_t FEW_MATCHES = 5;
 
 constexpr const char* CONTAINS_FUNCTION = "plovane_folded_contains";
 
@@ -184,34 +187,57 @@ void account_terms(Sql& sql, const Resolved& r, bool plus) {
     }
 }
 
-// The entry conditions on e other than the driver's: book, dates, cursor, lines, text.
-void entry_terms(Sql& sql, const Resolved& r, Driver driver, const std::optional<Cursor>& after,
-                 bool by_date_index) {
-    // Off the date index unless walking it: the driver's entries are looked up by id.
-    const char* p = by_date_index ? "" : "+";
-    sql << " WHERE " << p << "e.book_id = ";
+// The book, the dates, and the entries after the cursor and down to the boundary (inclusive).
+// Each end of the date range is written as one plain term, the tighter of the dates and the
+// cursor or boundary, so that SQLite walks no more of the date index than asked; the row values
+// then settle ties within a day. The prefix "+" keeps the terms off the index.
+void date_walk_terms(Sql& sql, const char* lead, const Resolved& r,
+                     const std::optional<Cursor>& after, const std::optional<Cursor>& down_to,
+                     const char* p) {
+    sql << lead << p << "e.book_id = ";
     sql.bind(raw(r.book));
-    if (r.conditions.date_from) {
+    std::optional<QString> low = r.conditions.date_from;
+    if (down_to && (!low || down_to->entry_date > *low)) low = down_to->entry_date;
+    std::optional<QString> high = r.conditions.date_to;
+    if (after && (!high || after->entry_date < *high)) high = after->entry_date;
+    if (low) {
         sql << " AND " << p << "e.entry_date >= ";
-        sql.bind(storage::utf8(*r.conditions.date_from));
+        sql.bind(storage::utf8(*low));
     }
-    if (r.conditions.date_to) {
+    if (high) {
         sql << " AND " << p << "e.entry_date <= ";
-        sql.bind(storage::utf8(*r.conditions.date_to));
+        sql.bind(storage::utf8(*high));
     }
     if (after) {
-        sql << (by_date_index ? " AND (e.entry_date, e.id) < ("
-                              : " AND (+e.entry_date, +e.id) < (");
+        sql << " AND (+e.entry_date, +e.id) < (";
         sql.bind(storage::utf8(after->entry_date));
         sql << ", ";
         sql.bind(after->id);
         sql << ")";
     }
-    if (!r.needle.empty()) {
-        sql << " AND " << CONTAINS_FUNCTION << "(e.description, ";
-        sql.bind(r.needle);
+    if (down_to) {
+        sql << " AND (+e.entry_date, +e.id) >= (";
+        sql.bind(storage::utf8(down_to->entry_date));
+        sql << ", ";
+        sql.bind(down_to->id);
         sql << ")";
     }
+}
+
+// Every entry condition on e besides the driver's.
+void entry_terms(Sql& sql, const Resolved& r, Driver driver, const std::optional<Cursor>& after,
+                 const std::optional<Cursor>& down_to, bool by_date_index) {
+    // Off the date index unless walking it: the driver's entries are looked up by id. Away from
+    // the index the text goes first, so that the dates are compared for its few matches alone.
+    if (by_date_index) date_walk_terms(sql, " WHERE ", r, after, down_to, "");
+    sql << (by_date_index ? " AND " : " WHERE ");
+    if (!r.needle.empty()) {
+        sql << CONTAINS_FUNCTION << "(e.description, ";
+        sql.bind(r.needle);
+        sql << ") AND ";
+    }
+    sql << "1";
+    if (!by_date_index) date_walk_terms(sql, " AND ", r, after, down_to, "+");
     const bool amount = r.has_amount() && driver != Driver::amount;
     const bool account = r.account_id && driver != Driver::account;
     if (amount) {
@@ -253,7 +279,7 @@ Sql select_entries(const Resolved& r, Driver driver, Walk walk, const std::optio
     Sql sql;
     sql << "SELECT e.id, e.entry_date, e.description";
     from_clause(sql, r, driver, walk);
-    entry_terms(sql, r, driver, after, walk == Walk::date_index);
+    entry_terms(sql, r, driver, after, std::nullopt, walk == Walk::date_index);
     sql << " ORDER BY e.entry_date DESC, e.id DESC LIMIT ";
     sql.bind(std::int64_t{limit});
     return sql;
@@ -311,30 +337,15 @@ void read_found(SQLite::Database& db, const Sql& sql, std::vector<Found>& found)
     }
 }
 
-// The entry PROBE_ENTRIES places after the cursor in date order, within the dates; none when
-// fewer remain.
+// The entry `entries` places after the cursor in date order, within the dates; none when fewer
+// remain.
 std::optional<Cursor> probe_boundary(SQLite::Database& db, const Resolved& r,
-                                     const std::optional<Cursor>& after) {
+                                     const std::optional<Cursor>& after, int entries) {
     Sql sql;
-    sql << "SELECT e.entry_date, e.id FROM journal_entries e WHERE e.book_id = ";
-    sql.bind(raw(r.book));
-    if (r.conditions.date_from) {
-        sql << " AND e.entry_date >= ";
-        sql.bind(storage::utf8(*r.conditions.date_from));
-    }
-    if (r.conditions.date_to) {
-        sql << " AND e.entry_date <= ";
-        sql.bind(storage::utf8(*r.conditions.date_to));
-    }
-    if (after) {
-        sql << " AND (e.entry_date, e.id) < (";
-        sql.bind(storage::utf8(after->entry_date));
-        sql << ", ";
-        sql.bind(after->id);
-        sql << ")";
-    }
+    sql << "SELECT e.entry_date, e.id FROM journal_entries e";
+    date_walk_terms(sql, " WHERE ", r, after, std::nullopt, "");
     sql << " ORDER BY e.entry_date DESC, e.id DESC LIMIT 1 OFFSET ";
-    sql.bind(std::int64_t{PROBE_ENTRIES - 1});
+    sql.bind(std::int64_t{entries - 1});
     SQLite::Statement query(db, sql.text);
     sql.apply(query);
     if (!query.executeStep()) return std::nullopt;
@@ -345,17 +356,8 @@ std::optional<Cursor> probe_boundary(SQLite::Database& db, const Resolved& r,
 bool few_dated_entries(SQLite::Database& db, const Resolved& r, const Cursor& after) {
     if (!r.has_dates()) return false;
     Sql entries;
-    entries << "SELECT 1 FROM journal_entries e WHERE e.book_id = ";
-    entries.bind(raw(r.book));
-    if (r.conditions.date_from) {
-        entries << " AND e.entry_date >= ";
-        entries.bind(storage::utf8(*r.conditions.date_from));
-    }
-    entries << " AND (e.entry_date, e.id) < (";
-    entries.bind(storage::utf8(after.entry_date));
-    entries << ", ";
-    entries.bind(after.id);
-    entries << ")";
+    entries << "SELECT 1 FROM journal_entries e";
+    date_walk_terms(entries, " WHERE ", r, after, std::nullopt, "");
     return capped_count(db, entries, DATE_WALK_CAP + 1) <= DATE_WALK_CAP;
 }
 
@@ -429,27 +431,30 @@ std::vector<Found> find_page(SQLite::Database& db, const Resolved& r,
         return found;
     }
     // A text may match often (found among the newest entries) or rarely (found only by reading
-    // every description): try the newest entries first, then scan for the rest.
-    const std::optional<Cursor> boundary = probe_boundary(db, r, after);
-    {
+    // every description): try the newest entries first. Where they held a few matches, the rest
+    // lie close behind, in date order; otherwise try more, then read the rest of the book.
+    std::optional<Cursor> from = after;
+    for (const int stage : {PROBE_ENTRIES, PROBE_ENTRIES * 8}) {
+        const std::optional<Cursor> boundary = probe_boundary(db, r, from, stage);
+        const std::size_t before = found.size();
         Sql probe;
         probe << "SELECT e.id, e.entry_date, e.description FROM journal_entries e";
-        entry_terms(probe, r, driver, after, true);
-        if (boundary) {
-            probe << " AND (e.entry_date, e.id) >= (";
-            probe.bind(storage::utf8(boundary->entry_date));
-            probe << ", ";
-            probe.bind(boundary->id);
-            probe << ")";
-        }
+        entry_terms(probe, r, driver, from, boundary, true);
         probe << " ORDER BY e.entry_date DESC, e.id DESC LIMIT ";
-        probe.bind(std::int64_t{limit});
+        probe.bind(std::int64_t{limit - static_cast<int>(found.size())});
         read_found(db, probe, found);
+        if (!boundary || static_cast<int>(found.size()) >= limit) return found;
+        from = boundary;
+        if (found.size() - before >= FEW_MATCHES) {
+            read_found(db,
+                       select_entries(r, driver, Walk::date_index, from,
+                                      limit - static_cast<int>(found.size())),
+                       found);
+            return found;
+        }
     }
-    if (!boundary || static_cast<int>(found.size()) >= limit) return found;
-    const Walk walk = few_dated_entries(db, r, *boundary) ? Walk::date_index : Walk::scan;
-    read_found(db,
-               select_entries(r, driver, walk, boundary, limit - static_cast<int>(found.size())),
+    const Walk walk = few_dated_entries(db, r, *from) ? Walk::date_index : Walk::scan;
+    read_found(db, select_entries(r, driver, walk, from, limit - static_cast<int>(found.size())),
                found);
     return found;
 }
@@ -467,7 +472,7 @@ Sql all_matches(SQLite::Database& db, const Resolved& r, const char* columns) {
     Sql sql;
     sql << "SELECT " << columns;
     from_clause(sql, r, driver, walk);
-    entry_terms(sql, r, driver, std::nullopt, walk == Walk::date_index);
+    entry_terms(sql, r, driver, std::nullopt, std::nullopt, walk == Walk::date_index);
     return sql;
 }
 

@@ -13,7 +13,7 @@ QString fold(const QString& text);
 
 // Whether text, stored UTF-8, contains folded_needle (a fold() result as UTF-8) once folded.
 // Texts made only of characters that folding leaves alone, as most descriptions are, are searched
-// as they are; only the others are decoded and folded.
+// as they are (ASCII capitals lowered); only the others are decoded and folded.
 bool folded_contains(std::string_view text, std::string_view folded_needle);
 
 // Whether folding leaves every character of the UTF-8 text as it is, judged by ranges known to

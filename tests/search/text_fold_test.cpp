@@ -35,6 +35,9 @@ TEST(TextFold, WidthsAndCasesCompareAlike) {
         {"何でも", "", true, "an empty needle matches anything"},
         {"déjà vu", "DÉJÀ", true, "letters beyond ASCII fold their case too"},
         {"ﾃｽﾄ", "テスト", true, "a text wholly in half-width kana"},
+        {"売掛金回収 \"A社\"", "a社", true, "ASCII capitals in an otherwise plain text"},
+        {"ABC商事", "ａｂｃ商", true, "and a full-width needle against them"},
+        {"ABC商事", "abd", false, "lowering finds no more than is there"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

@@ -51,12 +51,15 @@ class SearchWindow : public BookTest {
                         {{"debit", 101, 1500}, {"debit", 102, 20000}, {"credit", 401, 21500}});
     }
 
-    QPointer<JournalSearchWindow> open() {
+    // The model tester asks for every row; a test of fetching as the list scrolls goes without.
+    QPointer<JournalSearchWindow> open(bool tested = true) {
         auto* w = new JournalSearchWindow(
             &master, book, {"101 - 現金", "102 - 普通預金", "401 - 売上", "521 - 消耗品費"},
             [this] { ++journal_changes; }, ctx);
-        tester = std::make_unique<QAbstractItemModelTester>(
-            w->results_model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        if (tested) {
+            tester = std::make_unique<QAbstractItemModelTester>(
+                w->results_model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        }
         return w;
     }
 
@@ -107,10 +110,10 @@ TEST_F(SearchWindow, ConditionsFromTheFieldsAndClearingThem) {
     w->run_search();
     EXPECT_EQ(column(*w, 1), (QStringList{"ガス代"}));
     w->side_combo->setCurrentIndex(0);
-    w->text_entry->setText(QStringLiteral("ｹｲｼﾞｮｳ"));
+    w->text_entry->setText(QStringLiteral("ｶﾞｽ"));
     press(w->text_entry, Qt::Key_Return);
-    EXPECT_EQ(column(*w, 1), (QStringList{"売上計上"}));
-    w->date_to_picker->set_date_text(QStringLiteral("2024-04-19"));
+    EXPECT_EQ(column(*w, 1), (QStringList{"ガス代"}));
+    w->date_to_picker->set_date_text(QStringLiteral("2024-04-09"));
     w->run_search();
     EXPECT_EQ(w->results_model->rowCount(), 0);
     EXPECT_EQ(w->count_label->text(), "0 件");
@@ -173,7 +176,9 @@ TEST_F(SearchWindow, BadInputIsRefusedByNameAndTheListStays) {
 TEST_F(SearchWindow, EnterEditsTheChosenEntryAndTheListAndJournalFollow) {
     auto w = open();
     w->results_table->setCurrentIndex(w->results_model->index(1, 0));
+    ASSERT_EQ(w->selected_entry(), gas);
     press(w->results_table, Qt::Key_Return);
+    EXPECT_EQ(dialogs.take(), QStringList{});
     ASSERT_TRUE(w->entry_window);
     EXPECT_EQ(w->entry_window->entry_id, gas);
     EXPECT_EQ(w->entry_window->description_entry->text(), "ガス代");
@@ -187,8 +192,7 @@ TEST_F(SearchWindow, EnterEditsTheChosenEntryAndTheListAndJournalFollow) {
     EXPECT_EQ(journal_changes, 1);
 
     // A double-click opens the editor too.
-    const QRect cell = w->results_table->visualRect(w->results_model->index(2, 1));
-    QTest::mouseDClick(w->results_table->viewport(), Qt::LeftButton, {}, cell.center());
+    Q_EMIT w->results_table->doubleClicked(w->results_model->index(2, 1));
     ASSERT_TRUE(w->entry_window);
     EXPECT_EQ(w->entry_window->entry_id, rent);
     w->entry_window->close();
@@ -255,7 +259,7 @@ TEST_F(SearchWindow, RowsArriveAsTheListScrolls) {
         db.post(book, QStringLiteral("2023-01-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
                 QStringLiteral("古い仕訳%1").arg(i), {{"debit", 101, 1}, {"credit", 401, 1}});
     }
-    auto w = open();
+    auto w = open(false);
     w->resize(900, 640);
     w->show();
     EXPECT_EQ(w->results_model->rowCount(), SearchResultsModel::PAGE_SIZE);
