@@ -1,5 +1,6 @@
 #include "search/ui/journal_search_window.h"
 
+#include "bookkeeping/amounts.h"
 #include "journal/journal_store.h"
 #include "journal/ui/journal_entry_window.h"
 #include "search/ui/search_results_model.h"
@@ -35,7 +36,7 @@ QLabel* form_label(const QString& text, QWidget* parent) {
 }
 
 QString count_text(std::int64_t count) {
-    return QStringLiteral("%1 件").arg(QString::number(count));
+    return QStringLiteral("%1 件").arg(bookkeeping::format_grouped(count));
 }
 
 }  // namespace
@@ -128,6 +129,7 @@ JournalSearchWindow::JournalSearchWindow(QWidget* master, BookId book_id_,
     clear_button->setObjectName(QStringLiteral("clear_button"));
     clear_button->setAutoDefault(true);
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
     buttons->addStretch(1);
     for (auto* button : {clear_button, search_button}) {
         button->setMinimumWidth(120);
@@ -160,6 +162,17 @@ JournalSearchWindow::JournalSearchWindow(QWidget* master, BookId book_id_,
     results_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     results_table->installEventFilter(this);
     column->addWidget(results_table, 1);
+
+    // Screen readers name each field as the messages about it do.
+    date_from_picker->line_edit()->setAccessibleName(QStringLiteral("開始日"));
+    date_to_picker->line_edit()->setAccessibleName(QStringLiteral("終了日"));
+    amount_from_entry->setAccessibleName(QStringLiteral("金額の下限"));
+    amount_to_entry->setAccessibleName(QStringLiteral("金額の上限"));
+    account_combo->setAccessibleName(QStringLiteral("勘定科目"));
+    account_combo->lineEdit()->setAccessibleName(QStringLiteral("勘定科目"));
+    side_combo->setAccessibleName(QStringLiteral("側"));
+    text_entry->setAccessibleName(QStringLiteral("摘要"));
+    results_table->setAccessibleName(QStringLiteral("検索結果"));
 
     connect(search_button, &QPushButton::clicked, this, [this] { run_search(); });
     connect(clear_button, &QPushButton::clicked, this, [this] { clear_conditions(); });
