@@ -14,6 +14,8 @@ const std::vector<ShortcutHelp>& shortcut_help() {
          QStringLiteral("選んだ仕訳を編集する")},
         {QStringLiteral("Delete"), QStringLiteral("仕訳の検索の結果"),
          QStringLiteral("選んだ仕訳を削除する（確認あり）")},
+        {QStringLiteral("右クリック →「編集...」「削除」"), QStringLiteral("仕訳の検索の結果"),
+         QStringLiteral("その行の仕訳を編集する・削除する")},
         {QStringLiteral("Esc"), QStringLiteral("仕訳の検索"), QStringLiteral("ウィンドウを閉じる")},
         {QStringLiteral("Esc"), QStringLiteral("仕訳の入力・編集"),
          QStringLiteral("入力を破棄して閉じる")},

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
@@ -185,6 +186,21 @@ JournalSearchWindow::JournalSearchWindow(QWidget* master, BookId book_id_,
     }
     connect(results_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) open_entry(results_model->row_at(index.row()).id);
+    });
+    results_menu = new QMenu(this);
+    results_menu->setObjectName(QStringLiteral("results_menu"));
+    connect(results_menu->addAction(QStringLiteral("編集...")), &QAction::triggered, this, [this] {
+        if (const auto id = selected_entry()) open_entry(*id);
+    });
+    connect(results_menu->addAction(QStringLiteral("削除")), &QAction::triggered, this, [this] {
+        if (const auto id = selected_entry()) delete_entry(*id);
+    });
+    results_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(results_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = results_table->indexAt(at);
+        if (!index.isValid()) return;
+        results_table->setCurrentIndex(index);
+        results_menu->popup(results_table->viewport()->mapToGlobal(at));
     });
     connect(results_model, &SearchResultsModel::fetch_failed, this,
             [this](const bookkeeping::Failure& failure) { report(*ctx_.dialogs, this, failure); });

@@ -18,6 +18,7 @@ class JournalEntryWindow;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableView;
 class SearchResultsModel;
@@ -62,6 +63,8 @@ class JournalSearchWindow : public QWidget {
     QLabel* count_label = nullptr;
     QTableView* results_table = nullptr;
     SearchResultsModel* results_model = nullptr;
+    // Right-click on a result: 編集... and 削除 for that row.
+    QMenu* results_menu = nullptr;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

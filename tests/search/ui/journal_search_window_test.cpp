@@ -228,6 +228,36 @@ TEST_F(SearchWindow, DeleteAsksTheJournalsQuestionThenDeletes) {
     delete w;
 }
 
+TEST_F(SearchWindow, RightClickOnARowOffersEditAndDeleteForThatRow) {
+    auto w = open();
+    w->resize(900, 640);
+    w->show();
+    QCoreApplication::processEvents();
+    const QRect cell = w->results_table->visualRect(w->results_model->index(2, 1));
+    QContextMenuEvent right_click(QContextMenuEvent::Mouse, cell.center(),
+                                  w->results_table->viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(w->results_table->viewport(), &right_click);
+    ASSERT_TRUE(w->results_menu->isVisible());
+    EXPECT_EQ(w->selected_entry(), rent);
+    const auto actions = w->results_menu->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), "編集...");
+    EXPECT_EQ(actions[1]->text(), "削除");
+    w->results_menu->hide();
+    actions[0]->trigger();
+    ASSERT_TRUE(w->entry_window);
+    EXPECT_EQ(w->entry_window->entry_id, rent);
+    w->entry_window->close();
+    flush_deletes();
+    dialogs.yes_no_answers = {true};
+    actions[1]->trigger();
+    EXPECT_EQ(dialogs.take(),
+              (QStringList{"question|仕訳の削除|この仕訳を削除してもよろしいですか？",
+                           "information|成功|仕訳が正常に削除されました。"}));
+    EXPECT_EQ(column(*w, 1), (QStringList{"売上計上", "ガス代"}));
+    delete w;
+}
+
 TEST_F(SearchWindow, ExportWritesTheListedEntriesOnly) {
     auto w = open();
     w->text_entry->setText(QStringLiteral("ガス"));
