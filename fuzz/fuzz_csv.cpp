@@ -67,6 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const QByteArray& part : line.split('\x1F')) {
                 // Only valid UTF-8 round-trips byte for byte; the program writes QString text.
                 const QString text = QString::fromUtf8(part);
+                // Text fields quoted from stored bytes come out as they would from the text.
+                QByteArray stored;
+                bookkeeping::append_quoted_text_utf8(stored, part);
+                if (stored != bookkeeping::csv_quote(bookkeeping::spreadsheet_safe(text)))
+                    std::abort();
                 fields.emplace_back(text);
                 utf8_fields << text.toUtf8();
             }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace bookkeeping {
 
@@ -17,24 +19,29 @@ QString format_plain(std::int64_t value);
 std::optional<std::int64_t> checked_add(std::int64_t a, std::int64_t b);
 std::optional<std::int64_t> checked_sub(std::int64_t a, std::int64_t b);
 
-// A sum of 64-bit amounts that cannot overflow for any realistic count of lines: the status line
-// of the entry editor adds whatever the user typed.
+// An exact sum of any size: the status line of the entry editor adds whatever the user typed,
+// amounts too large to store included.
 class WideSum {
   public:
     void add(std::int64_t value);
+    // Adds the number with this sign and these ASCII decimal digits.
+    void add_digits(bool negative, std::string_view digits);
     void subtract(const WideSum& other);
     bool fits_int64() const;
     std::int64_t to_int64() const;  // only when fits_int64()
-    bool is_negative() const { return high_ < 0; }
+    bool is_negative() const { return negative_; }
     QString grouped() const;
     QString signed_grouped() const;
 
     friend bool operator==(const WideSum&, const WideSum&) = default;
 
   private:
-    // value = high_ * 2^64 + low_
-    std::uint64_t low_ = 0;
-    std::int64_t high_ = 0;
+    void add_signed(bool negative, const std::vector<std::uint32_t>& magnitude);
+
+    // The magnitude in base 10^9, least significant first, without leading zero limbs; zero has
+    // no limbs and is never negative, so equal values compare equal.
+    std::vector<std::uint32_t> limbs_;
+    bool negative_ = false;
 };
 
 }  // namespace bookkeeping

@@ -8,8 +8,14 @@
 namespace bookkeeping {
 
 namespace {
+
 constexpr qsizetype FLUSH_AT = 1 << 20;
+
+bool formula_start(char16_t c) {
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
 }
+
+}  // namespace
 
 QByteArray csv_quote(const QString& field) {
     const QByteArray utf8 = field.toUtf8();
@@ -43,6 +49,27 @@ void append_quoted_utf8(QByteArray& out, QByteArrayView utf8) {
         out += c;
     }
     out += '"';
+}
+
+bool starts_like_formula(QByteArrayView utf8) {
+    return !utf8.isEmpty() && formula_start(static_cast<unsigned char>(utf8.front()));
+}
+
+QString spreadsheet_safe(const QString& text) {
+    if (text.isEmpty() || !formula_start(text.front().unicode())) return text;
+    return QLatin1Char('\'') + text;
+}
+
+void append_quoted_text_utf8(QByteArray& out, QByteArrayView utf8) {
+    if (!starts_like_formula(utf8)) {
+        append_quoted_utf8(out, utf8);
+        return;
+    }
+    QByteArray guarded;
+    guarded.reserve(utf8.size() + 1);
+    guarded += '\'';
+    guarded += utf8;
+    append_quoted_utf8(out, guarded);
 }
 
 CsvWriter::CsvWriter(QIODevice& device) : device_(device) {

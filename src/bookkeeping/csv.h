@@ -51,6 +51,14 @@ QByteArray csv_quote(const QString& field);
 // Bytes that are not valid UTF-8 do take that detour, so they come out as U+FFFD all the same.
 void append_quoted_utf8(QByteArray& out, QByteArrayView utf8);
 
+// Text fields (descriptions, account names) may come from a book file. One that a spreadsheet
+// would run as a formula, beginning with =, +, -, @, a tab or a carriage return, is written with
+// a single quote before it. Numbers, dates and ids never go through these.
+bool starts_like_formula(QByteArrayView utf8);
+QString spreadsheet_safe(const QString& text);
+// append_quoted_utf8 for a text field: the quote, where one is due, goes inside the field.
+void append_quoted_text_utf8(QByteArray& out, QByteArrayView utf8);
+
 // Creates (or empties and rewrites) the file at path with the byte-order mark and the records
 // that write_records emits. The file is replaced only once every byte is written.
 // Failure: "エクスポートエラー" with the system's description of what went wrong.

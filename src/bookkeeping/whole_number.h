@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace bookkeeping {
 
@@ -21,5 +23,13 @@ struct WholeNumber {
 // digits; every Unicode decimal digit (general category Nd) counts by its value; a single
 // underscore may stand between two digits.
 WholeNumber parse_whole_number(const QString& text);
+
+// A whole number by the same rule, of any size: its sign and its digits as ASCII, leading zeros
+// kept. None for text that is no whole number.
+struct WholeNumberDigits {
+    bool negative = false;
+    std::string digits;
+};
+std::optional<WholeNumberDigits> whole_number_digits(const QString& text);
 
 }  // namespace bookkeeping

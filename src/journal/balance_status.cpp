@@ -10,8 +10,9 @@ namespace {
 bookkeeping::WideSum typed_total(const QStringList& amounts) {
     bookkeeping::WideSum total;
     for (const QString& text : amounts) {
-        const auto number = bookkeeping::parse_whole_number(text);
-        if (number.ok()) total.add(number.value);
+        // An amount too large to store still counts: saving refuses it, the status shows why.
+        if (const auto number = bookkeeping::whole_number_digits(text))
+            total.add_digits(number->negative, number->digits);
     }
     return total;
 }

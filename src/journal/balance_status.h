@@ -13,7 +13,7 @@ struct BalanceStatus {
 };
 
 // The editor's status line for the amounts as typed. A text that is empty or no whole number
-// counts as 0; the totals are computed wider than 64 bits, so any typed amounts give a status.
+// counts as 0; a whole number of any size counts exactly, so the totals are never wrong.
 BalanceStatus balance_status(const QStringList& debit_amounts, const QStringList& credit_amounts);
 
 }  // namespace journal

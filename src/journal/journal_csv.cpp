@@ -254,7 +254,7 @@ bookkeeping::Status export_journal_csv(const QString& db_path, BookId book, cons
         accounts.reserve(journal.accounts.size());
         for (const auto& account : journal.accounts) {
             accounts.push_back(bookkeeping::format_plain(account.code).toUtf8() + ',' +
-                               bookkeeping::csv_quote(account.name));
+                               bookkeeping::csv_quote(bookkeeping::spreadsheet_safe(account.name)));
         }
         std::uint32_t current = UINT32_MAX;
         QByteArray entry;
@@ -267,7 +267,7 @@ bookkeeping::Status export_journal_csv(const QString& db_path, BookId book, cons
                 entry += ',';
                 bookkeeping::append_quoted_utf8(entry, journal.text(e.entry_date));
                 entry += ',';
-                bookkeeping::append_quoted_utf8(entry, journal.text(e.description));
+                bookkeeping::append_quoted_text_utf8(entry, journal.text(e.description));
             }
             char digits[24];
             const auto end = std::to_chars(std::begin(digits), std::end(digits), line.amount).ptr;

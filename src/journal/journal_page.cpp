@@ -2,7 +2,6 @@
 
 #include "bookkeeping/amounts.h"
 #include "bookkeeping/categories.h"
-#include "bookkeeping/whole_number.h"
 #include "storage/database.h"
 
 #include <QHash>
@@ -18,19 +17,6 @@ std::int64_t total_pages_for(std::int64_t entry_count, int items_per_page) {
     if (entry_count <= 0) return 1;
     return (entry_count + items_per_page - 1) / items_per_page;
 }
-
-namespace {
-
-void append_detail(std::optional<QString>& details, const QString& name, std::int64_t amount) {
-    QString part = name + QLatin1Char(' ') + bookkeeping::format_plain(amount);
-    if (details) {
-        *details += QStringLiteral("; ") + part;
-    } else {
-        details = std::move(part);
-    }
-}
-
-}  // namespace
 
 namespace {
 
@@ -51,8 +37,11 @@ std::vector<PageRow> read_page_rows(SQLite::Database& db, BookId book, std::int6
     while (entries.executeStep()) {
         const std::int64_t id = entries.getColumn(0).getInt64();
         position.insert(id, rows.size());
-        rows.push_back({EntryId{id}, storage::text_or_empty(entries.getColumn(1)),
-                        storage::optional_text(entries.getColumn(2)), std::nullopt, std::nullopt});
+        rows.push_back({EntryId{id},
+                        storage::text_or_empty(entries.getColumn(1)),
+                        storage::optional_text(entries.getColumn(2)),
+                        {},
+                        {}});
     }
     if (rows.empty()) return rows;
 
@@ -69,12 +58,11 @@ std::vector<PageRow> read_page_rows(SQLite::Database& db, BookId book, std::int6
     while (lines.executeStep()) {
         PageRow& row = rows[position.value(lines.getColumn(0).getInt64())];
         const QString type = storage::text_or_empty(lines.getColumn(1));
-        const QString name = storage::text_or_empty(lines.getColumn(2));
-        const std::int64_t amount = lines.getColumn(3).getInt64();
+        SummaryLine line{storage::text_or_empty(lines.getColumn(2)), lines.getColumn(3).getInt64()};
         if (type == bookkeeping::DEBIT) {
-            append_detail(row.debit_details, name, amount);
+            row.debit_lines.push_back(std::move(line));
         } else if (type == bookkeeping::CREDIT) {
-            append_detail(row.credit_details, name, amount);
+            row.credit_lines.push_back(std::move(line));
         }
     }
     return rows;
@@ -129,21 +117,13 @@ bookkeeping::Result<JournalPage> load_journal_page(const QString& db_path, BookI
     }
 }
 
-QString side_summary(const QString& prefix, const std::optional<QString>& details) {
-    if (!details) return QString();
+QString side_summary(const QString& prefix, const std::vector<SummaryLine>& lines) {
+    if (lines.empty()) return QString();
     QStringList parts;
-    for (const QString& part : details->split(QStringLiteral("; "))) {
-        if (part.isEmpty()) continue;
-        const qsizetype blank = part.lastIndexOf(QLatin1Char(' '));
-        if (blank < 0) {
-            parts.append(part);
-            continue;
-        }
-        const auto amount = bookkeeping::parse_whole_number(part.mid(blank + 1));
-        parts.append(amount.ok() ? part.left(blank) + QLatin1Char(' ') +
-                                       bookkeeping::format_grouped(amount.value)
-                                 : part);
-    }
+    parts.reserve(static_cast<qsizetype>(lines.size()));
+    for (const SummaryLine& line : lines)
+        parts.append(line.account_name + QLatin1Char(' ') +
+                     bookkeeping::format_grouped(line.amount));
     return prefix + parts.join(QStringLiteral(" / "));
 }
 

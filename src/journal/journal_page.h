@@ -16,14 +16,20 @@ inline constexpr int ITEMS_PER_PAGE = 50;
 // Pages needed for count entries: at least 1.
 std::int64_t total_pages_for(std::int64_t entry_count, int items_per_page = ITEMS_PER_PAGE);
 
-// One listed entry. The details are "{account name} {amount}" texts of a side's lines by
-// ascending line id joined with "; ", absent when the side has no line.
+// One line of a listed entry as its card shows it.
+struct SummaryLine {
+    QString account_name;
+    std::int64_t amount = 0;
+    friend bool operator==(const SummaryLine&, const SummaryLine&) = default;
+};
+
+// One listed entry, with each side's lines by ascending line id.
 struct PageRow {
     EntryId id;
     QString entry_date;
     std::optional<QString> description;
-    std::optional<QString> debit_details;
-    std::optional<QString> credit_details;
+    std::vector<SummaryLine> debit_lines;
+    std::vector<SummaryLine> credit_lines;
     friend bool operator==(const PageRow&, const PageRow&) = default;
 };
 
@@ -50,8 +56,8 @@ bookkeeping::Result<JournalPage> load_journal_page(const QString& db_path, BookI
                                                    std::int64_t requested_page,
                                                    int items_per_page = ITEMS_PER_PAGE);
 
-// A card's summary line: prefix ("(借) " or "(貸) ") and the details' parts with their amounts
-// grouped, joined with " / "; empty when the details are absent.
-QString side_summary(const QString& prefix, const std::optional<QString>& details);
+// A card's summary of one side: the prefix ("(借) " or "(貸) "), then "{account name} {amount}"
+// for each line, the amount grouped, joined with " / "; empty when the side has no line.
+QString side_summary(const QString& prefix, const std::vector<SummaryLine>& lines);
 
 }  // namespace journal

@@ -9,6 +9,7 @@ namespace journal {
 using bookkeeping::diagnostic;
 using bookkeeping::Done;
 using bookkeeping::error;
+using bookkeeping::Failure;
 using storage::engine_message;
 using storage::open_database;
 using storage::utf8;
@@ -30,6 +31,54 @@ Result<QStringList> load_account_labels(const QString& db_path, BookId book) {
     }
 }
 
+namespace {
+
+Failure load_failure(const std::exception& e) {
+    return error(QStringLiteral("データベースエラー"),
+                 QStringLiteral("仕訳データの読み込みに失敗しました: ") + engine_message(e));
+}
+
+// Every line of the entry by ascending id, those the editor can show kept in shown and the
+// others counted. A line is shown when its type is "debit" or "credit" and its account is one
+// of the entry's book.
+struct EntryLines {
+    std::vector<StoredLine> shown;
+    std::int64_t unshown = 0;
+};
+
+EntryLines read_entry_lines(SQLite::Database& db, EntryId id) {
+    SQLite::Statement lines(db,
+                            "SELECT d.type, a.id IS NOT NULL, a.code, a.name, d.amount "
+                            "FROM journal_details d JOIN journal_entries e ON e.id = d.entry_id "
+                            "LEFT JOIN accounts a ON a.id = d.account_id AND a.book_id = e.book_id "
+                            "WHERE d.entry_id = ? ORDER BY d.id ASC");
+    lines.bind(1, raw(id));
+    EntryLines result;
+    while (lines.executeStep()) {
+        const QString type = storage::text_or_empty(lines.getColumn(0));
+        const bool known_side = type == bookkeeping::DEBIT || type == bookkeeping::CREDIT;
+        if (!known_side || lines.getColumn(1).getInt() == 0) {
+            ++result.unshown;
+            continue;
+        }
+        result.shown.push_back({type, lines.getColumn(2).getInt64(),
+                                storage::text_or_empty(lines.getColumn(3)),
+                                lines.getColumn(4).getInt64()});
+    }
+    return result;
+}
+
+}  // namespace
+
+Failure unshown_lines_refusal(std::int64_t count) {
+    return bookkeeping::warning(
+        QStringLiteral("エラー"),
+        QStringLiteral("この仕訳には、編集画面に表示できない明細（借方・貸方のどちらでもない明細、"
+                       "または勘定科目が見つからない明細）が%1行含まれています。"
+                       "保存するとその明細が失われるため、この仕訳は編集できません。")
+            .arg(count));
+}
+
 Result<StoredEntry> load_entry(const QString& db_path, EntryId id) {
     try {
         SQLite::Database db = open_database(db_path);
@@ -43,21 +92,21 @@ Result<StoredEntry> load_entry(const QString& db_path, EntryId id) {
         StoredEntry entry;
         entry.entry_date = storage::text_or_empty(header.getColumn(0));
         entry.description = storage::optional_text(header.getColumn(1));
-
-        SQLite::Statement lines(db,
-                                "SELECT d.type, a.code, a.name, d.amount FROM journal_details d "
-                                "JOIN accounts a ON a.id = d.account_id "
-                                "WHERE d.entry_id = ? ORDER BY d.id ASC");
-        lines.bind(1, raw(id));
-        while (lines.executeStep()) {
-            entry.lines.push_back(
-                {storage::text_or_empty(lines.getColumn(0)), lines.getColumn(1).getInt64(),
-                 storage::text_or_empty(lines.getColumn(2)), lines.getColumn(3).getInt64()});
-        }
+        EntryLines lines = read_entry_lines(db, id);
+        if (lines.unshown > 0) return unshown_lines_refusal(lines.unshown);
+        entry.lines = std::move(lines.shown);
         return entry;
     } catch (const std::exception& e) {
-        return error(QStringLiteral("データベースエラー"),
-                     QStringLiteral("仕訳データの読み込みに失敗しました: ") + engine_message(e));
+        return load_failure(e);
+    }
+}
+
+Result<std::int64_t> count_unshown_lines(const QString& db_path, EntryId id) {
+    try {
+        SQLite::Database db = open_database(db_path);
+        return read_entry_lines(db, id).unshown;
+    } catch (const std::exception& e) {
+        return load_failure(e);
     }
 }
 
@@ -115,6 +164,10 @@ Result<EntryId> save_entry(const QString& db_path, BookId book, std::optional<En
                                             "削除された可能性があります。"));
             }
             id = *entry_id;
+            // The editor holds only the lines it showed, or none when loading was refused;
+            // replacing the others would lose them unseen.
+            if (const auto unshown = read_entry_lines(db, id).unshown; unshown > 0)
+                return unshown_lines_refusal(unshown);
             SQLite::Statement update(
                 db, "UPDATE journal_entries SET entry_date = ?, description = ? WHERE id = ?");
             update.bind(1, utf8(draft.date_text));

@@ -33,11 +33,23 @@ struct StoredEntry {
     std::vector<StoredLine> lines;  // by ascending line id
 };
 
-// Failures: "エラー" when there is no such entry, "データベースエラー" for an engine error.
+// The entry with its debit and credit lines, for the editor. Failures: "エラー" when there is no
+// such entry or it has lines the editor cannot show (see count_unshown_lines),
+// "データベースエラー" for an engine error.
 Result<StoredEntry> load_entry(const QString& db_path, EntryId id);
 
+// The entry's lines that the editor cannot show: a type other than "debit" or "credit", or an
+// account that is not in the entry's book. Saving an edit replaces every line with the shown
+// ones, so such an entry is not edited at all rather than losing them. Failure:
+// "データベースエラー".
+Result<std::int64_t> count_unshown_lines(const QString& db_path, EntryId id);
+
+// The warning that refuses to edit an entry with count lines the editor cannot show.
+bookkeeping::Failure unshown_lines_refusal(std::int64_t count);
+
 // Writes a new entry (entry_id none) or replaces the date, description and lines of an existing
-// one of this book, in one transaction. Every check, the account lookups on the same connection
+// one of this book, in one transaction; an existing entry with lines the editor cannot show is
+// refused as load_entry refuses it. Every check, the account lookups on the same connection
 // included, finishes before the first write; a failure leaves the database unchanged.
 Result<EntryId> save_entry(const QString& db_path, BookId book, std::optional<EntryId> entry_id,
                            const EntryDraft& draft);

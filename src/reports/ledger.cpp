@@ -282,12 +282,16 @@ Result<Ledger> get_ledger_data(const QString& db_path, const LedgerRequest& requ
 
             const std::string_view type = bytes_of(lines.getColumn(2));
             t.amount = lines.getColumn(3).getInt64();
-            t.is_debit = type == "debit";
-            const bool normal_side = type == (debit_normal ? "debit" : "credit");
-            const auto next = normal_side ? bookkeeping::checked_add(balance, t.amount)
-                                          : bookkeeping::checked_sub(balance, t.amount);
-            if (!next) return overflow();
-            balance = *next;
+            t.side = type == "debit"    ? LineSide::debit
+                     : type == "credit" ? LineSide::credit
+                                        : LineSide::other;
+            if (t.side != LineSide::other) {
+                const bool normal_side = (t.side == LineSide::debit) == debit_normal;
+                const auto next = normal_side ? bookkeeping::checked_add(balance, t.amount)
+                                              : bookkeeping::checked_sub(balance, t.amount);
+                if (!next) return overflow();
+                balance = *next;
+            }
             t.balance = balance;
             ledger.transactions.push_back(t);
         }
@@ -304,7 +308,8 @@ Result<Ledger> get_ledger_data(const QString& db_path, const LedgerRequest& requ
 Status export_ledger_csv(const QString& path, const Ledger& ledger) {
     using bookkeeping::format_plain;
     return bookkeeping::write_csv_file(path, [&ledger](bookkeeping::CsvWriter& csv) {
-        csv.record({QStringLiteral("勘定科目: ") + ledger.account_name});
+        csv.record(
+            {bookkeeping::spreadsheet_safe(QStringLiteral("勘定科目: ") + ledger.account_name)});
         csv.record({QStringLiteral("期間: ") + ledger.start_date + QStringLiteral(" から ") +
                     ledger.end_date});
         csv.record(std::vector<bookkeeping::CsvField>{});
@@ -339,7 +344,7 @@ Status export_ledger_csv(const QString& path, const Ledger& ledger) {
                 t.counter >= 0 ? QByteArrayView(counters[static_cast<size_t>(t.counter)])
                                : QByteArrayView();
             if (counter.isEmpty()) {
-                bookkeeping::append_quoted_utf8(record, own);
+                bookkeeping::append_quoted_text_utf8(record, own);
             } else {
                 description.resize(0);
                 if (!own.isEmpty()) {
@@ -349,12 +354,12 @@ Status export_ledger_csv(const QString& path, const Ledger& ledger) {
                 description += '(';
                 description.append(counter);
                 description += ')';
-                bookkeeping::append_quoted_utf8(record, description);
+                bookkeeping::append_quoted_text_utf8(record, description);
             }
             record += ',';
-            if (t.is_debit) append_number(t.amount);
+            if (t.side == LineSide::debit) append_number(t.amount);
             record += ',';
-            if (!t.is_debit) append_number(t.amount);
+            if (t.side == LineSide::credit) append_number(t.amount);
             record += ',';
             append_number(t.balance);
             csv.encoded_record({record});

@@ -374,15 +374,6 @@ Result<std::optional<std::int64_t>> find_account(SQLite::Database& db, BookId bo
     return std::optional<std::int64_t>(query.getColumn(0).getInt64());
 }
 
-void add_detail(std::optional<QString>& details, const QString& name, std::int64_t amount) {
-    QString part = name + QLatin1Char(' ') + bookkeeping::format_plain(amount);
-    if (details) {
-        *details += QStringLiteral("; ") + part;
-    } else {
-        details = std::move(part);
-    }
-}
-
 // The listed entries' lines, read for those entries alone, as the journal page reads them.
 std::vector<ResultRow> with_lines(SQLite::Database& db, const std::vector<Found>& found) {
     std::vector<ResultRow> rows;
@@ -390,7 +381,7 @@ std::vector<ResultRow> with_lines(SQLite::Database& db, const std::vector<Found>
     QHash<std::int64_t, std::size_t> position;
     for (const auto& f : found) {
         position.insert(raw(f.id), rows.size());
-        rows.push_back({f.id, f.entry_date, f.description, std::nullopt, std::nullopt, {}});
+        rows.push_back({f.id, f.entry_date, f.description, {}, {}, {}});
     }
     if (rows.empty()) return rows;
     std::string sql =
@@ -408,10 +399,10 @@ std::vector<ResultRow> with_lines(SQLite::Database& db, const std::vector<Found>
         const QString name = storage::text_or_empty(lines.getColumn(2));
         const std::int64_t amount = lines.getColumn(3).getInt64();
         if (type == bookkeeping::DEBIT) {
-            add_detail(row.debit_details, name, amount);
+            row.debit_lines.push_back({name, amount});
             row.debit_total.add(amount);
         } else if (type == bookkeeping::CREDIT) {
-            add_detail(row.credit_details, name, amount);
+            row.credit_lines.push_back({name, amount});
         }
     }
     return rows;

@@ -3,6 +3,7 @@
 #include "bookkeeping/amounts.h"
 #include "bookkeeping/ids.h"
 #include "bookkeeping/result.h"
+#include "journal/journal_page.h"
 
 #include <QString>
 
@@ -45,14 +46,14 @@ struct SearchConditions {
 // same amount in both fields is an exact amount. Failure: "入力エラー" naming the field.
 Result<SearchConditions> read_conditions(const SearchInput& input);
 
-// One listed entry: the sides' "{account name} {amount}" details as the journal shows them, and
+// One listed entry: each side's lines by ascending line id, as the journal's cards show them, and
 // the sum of its debit lines.
 struct ResultRow {
     EntryId id;
     QString entry_date;
     std::optional<QString> description;
-    std::optional<QString> debit_details;
-    std::optional<QString> credit_details;
+    std::vector<journal::SummaryLine> debit_lines;
+    std::vector<journal::SummaryLine> credit_lines;
     bookkeeping::WideSum debit_total;
 };
 

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 #include <cstdio>
 
 namespace storage {
@@ -36,14 +38,22 @@ void print_line(const QString& line) {
 
 bookkeeping::Status try_initialize_database(const QString& db_path) {
     if (QFileInfo::exists(db_path) || QFileInfo(db_path).isSymLink()) return bookkeeping::Done{};
-    bool created = false;
+    // Made exclusively, so that of two copies started together only the one that made the file
+    // fills it, and only that one may remove it after a failure.
+    {
+        QFile claim(db_path);
+        if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(db_path)) return bookkeeping::Done{};
+            return bookkeeping::diagnostic(QStringLiteral("データベース初期化エラー: ") +
+                                           claim.errorString());
+        }
+    }
     try {
         {
-            SQLite::Database db(utf8(db_path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                BUSY_TIMEOUT_MS);
-            created = true;
+            SQLite::Database db(utf8(db_path), SQLite::OPEN_READWRITE, BUSY_TIMEOUT_MS);
             db.exec("PRAGMA foreign_keys = ON;");
-            SQLite::Transaction transaction(db);
+            // Exclusive, so a second copy that finds the claimed file waits for the whole schema.
+            SQLite::Transaction transaction(db, SQLite::TransactionBehavior::EXCLUSIVE);
             db.exec(book_tables_sql(AccountKeyOnLines::cascade));
             db.exec(USERS_TABLE_SQL);
             db.exec(INDEXES_SQL);
@@ -62,12 +72,40 @@ bookkeeping::Status try_initialize_database(const QString& db_path) {
         }
         return bookkeeping::Done{};
     } catch (const std::exception& e) {
-        if (created) {
-            QFile::remove(db_path);
-            QFile::remove(db_path + QStringLiteral("-journal"));
-        }
+        QFile::remove(db_path);
+        QFile::remove(db_path + QStringLiteral("-journal"));
         return bookkeeping::diagnostic(QStringLiteral("データベース初期化エラー: ") +
                                        engine_message(e));
+    }
+}
+
+bookkeeping::Status ensure_indexes(const QString& db_path, const std::function<void()>& progress) {
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Statement present(db,
+                                  "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'index' AND "
+                                  "name IN ('idx_journal_entries_book_date', "
+                                  "'idx_journal_details_entry', 'idx_journal_details_account')");
+        present.executeStep();
+        if (present.getColumn(0).getInt() == 3) return bookkeeping::Done{};
+        present.reset();
+        struct Hook {
+            const std::function<void()>* progress;
+            static int call(void* self) {
+                const auto* hook = static_cast<Hook*>(self);
+                if (*hook->progress) (*hook->progress)();
+                return 0;
+            }
+        } hook{&progress};
+        // Every few thousand steps, so a long build keeps its progress box painting.
+        sqlite3_progress_handler(db.getHandle(), 10000, &Hook::call, &hook);
+        SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+        db.exec(INDEXES_SQL);
+        transaction.commit();
+        sqlite3_progress_handler(db.getHandle(), 0, nullptr, nullptr);
+        return bookkeeping::Done{};
+    } catch (const std::exception& e) {
+        return bookkeeping::diagnostic(QStringLiteral("DBエラー: ") + engine_message(e));
     }
 }
 

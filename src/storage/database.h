@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,6 +44,11 @@ void initialize_database(const QString& db_path);
 
 // The same work, reporting its failure instead of printing it.
 bookkeeping::Status try_initialize_database(const QString& db_path);
+
+// Creates whichever of the program's indexes a database made elsewhere lacks, in one
+// transaction, calling progress now and then while it works. Tables are never touched. A failure
+// is a "DBエラー: {error}" diagnostic; the program starts anyway.
+bookkeeping::Status ensure_indexes(const QString& db_path, const std::function<void()>& progress);
 
 // One line on standard output, flushed at once (diagnostic lines).
 void print_line(const QString& line);

@@ -28,6 +28,8 @@ void QtDialogs::message(QWidget* owner, MessageKind kind, const QString& title,
                                    : kind == MessageKind::warning   ? QMessageBox::Warning
                                                                     : QMessageBox::Critical;
     QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
+    // Texts carry book, account and file names; markup in them is shown, never rendered.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -35,6 +37,7 @@ bool QtDialogs::ask_yes_no(QWidget* owner, const QString& title, const QString& 
                            bool warning_icon) {
     QMessageBox box(warning_icon ? QMessageBox::Warning : QMessageBox::Question, title, text,
                     QMessageBox::Yes | QMessageBox::No, owner);
+    box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("はい"));
     box.button(QMessageBox::No)->setText(QStringLiteral("いいえ"));
     box.setDefaultButton(QMessageBox::No);

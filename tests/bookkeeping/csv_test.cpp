@@ -56,12 +56,47 @@ TEST(CsvWriter, QuotingStoredBytesMatchesQuotingText) {
         "cut \xe5\xa3",
         "\xed\xa0\x80 surrogate",
         QByteArray("nul\0in", 6),
+        "=1+1",
+        "-5,x",
+        "\r=cr",
+        "=bad \xff byte",
+        "@",
     };
     for (const auto& bytes : cases) {
         SCOPED_TRACE(bytes.toHex().toStdString());
         QByteArray out = "x,";
         append_quoted_utf8(out, bytes);
         EXPECT_EQ(out, "x," + csv_quote(QString::fromUtf8(bytes)));
+        QByteArray text = "x,";
+        append_quoted_text_utf8(text, bytes);
+        EXPECT_EQ(text, "x," + csv_quote(spreadsheet_safe(QString::fromUtf8(bytes))));
+    }
+}
+
+TEST(CsvWriter, TextASpreadsheetWouldRunGetsAQuoteFirst) {
+    struct Case {
+        QString text;
+        QString safe;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"=1+1", "'=1+1", "equals sign"},
+        {"+81", "'+81", "plus sign"},
+        {"-5", "'-5", "minus sign"},
+        {"@SUM(A1)", "'@SUM(A1)", "at sign"},
+        {"\tx", "'\tx", "tab"},
+        {"\rx", "'\rx", "carriage return"},
+        {"売上 = 1", "売上 = 1", "a formula sign later on"},
+        {" =1", " =1", "a blank first"},
+        {"＝1", "＝1", "full-width equals sign"},
+        {"\nx", "\nx", "line feed"},
+        {"'x", "'x", "a quote already there"},
+        {"", "", "empty text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(spreadsheet_safe(c.text), c.safe);
+        EXPECT_EQ(starts_like_formula(c.text.toUtf8()), c.safe != c.text);
     }
 }
 

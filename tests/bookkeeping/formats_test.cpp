@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace bookkeeping;
 
@@ -79,6 +82,63 @@ TEST(WideSum, AddsPastThe64BitRangeAndFormatsExactly) {
     back.subtract(max_sum);
     EXPECT_TRUE(back.fits_int64());
     EXPECT_EQ(back.to_int64(), MAX);
+    WideSum smallest;
+    smallest.add(MIN);
+    EXPECT_TRUE(smallest.fits_int64());
+    EXPECT_EQ(smallest.to_int64(), MIN);
+    smallest.add(-1);
+    EXPECT_FALSE(smallest.fits_int64());
+}
+
+TEST(WideSum, CountsNumbersOfAnySizeGivenAsDigits) {
+    struct Case {
+        std::vector<std::pair<bool, std::string>> terms;
+        QString grouped;
+        bool fits;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{{false, "99999999999999999999"}}, "99,999,999,999,999,999,999", false, "twenty digits"},
+        {{{false, "00000000000000000000000000000042"}}, "42", true, "leading zeros"},
+        {{{false, "99999999999999999999"}, {true, "99999999999999999999"}},
+         "0",
+         true,
+         "cancelling out to zero"},
+        {{{true, "0"}}, "0", true, "minus zero is zero"},
+        {{{false, "1000000000000000000000000000000000000000"}, {true, "1"}},
+         "999,999,999,999,999,999,999,999,999,999,999,999,999",
+         false,
+         "a borrow across every limb"},
+        {{{true, "99999999999999999999"}, {false, "1"}},
+         "-99,999,999,999,999,999,998",
+         false,
+         "a smaller term of the other sign"},
+        {{{false, "5"}, {true, "99999999999999999999"}},
+         "-99,999,999,999,999,999,994",
+         false,
+         "a larger term of the other sign turns the sign"},
+        {{{true, "9223372036854775808"}}, "-9,223,372,036,854,775,808", true, "the smallest value"},
+        {{{false, "9223372036854775808"}},
+         "9,223,372,036,854,775,808",
+         false,
+         "one past the largest"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        WideSum sum;
+        for (const auto& [negative, digits] : c.terms)
+            sum.add_digits(negative, digits);
+        EXPECT_EQ(sum.grouped(), c.grouped);
+        EXPECT_EQ(sum.fits_int64(), c.fits);
+        WideSum same;
+        same.add_digits(c.grouped.startsWith('-'),
+                        c.grouped.mid(c.grouped.startsWith('-') ? 1 : 0).remove(',').toStdString());
+        EXPECT_EQ(sum, same) << "equal values compare equal";
+    }
+    WideSum mixed;
+    mixed.add(MAX);
+    mixed.add_digits(false, "1");
+    EXPECT_EQ(mixed.grouped(), "9,223,372,036,854,775,808");
 }
 
 TEST(Categories, OrderAndNormalSide) {

@@ -70,6 +70,17 @@ TEST(WholeNumberRule, ReadsTypedTextAsTheRuleSays) {
         if (c.status == Status::ok) {
             EXPECT_EQ(result.value, c.value);
         }
+        // The digits of any size follow the same rule.
+        const auto digits = bookkeeping::whole_number_digits(QString::fromUtf16(c.text));
+        ASSERT_EQ(digits.has_value(), c.status != Status::not_a_number);
+        if (!digits) continue;
+        const QString signed_digits = (digits->negative ? QStringLiteral("-") : QString()) +
+                                      QString::fromStdString(digits->digits);
+        if (c.status == Status::ok) {
+            EXPECT_EQ(signed_digits.toLongLong(), c.value);
+        } else {
+            EXPECT_EQ(signed_digits, QString::fromUtf16(c.text).remove(u'_'));
+        }
     }
 }
 

@@ -64,7 +64,7 @@ TEST_F(JournalCsv, RecordOrderIsTheOrderTheJoiningQueryGives) {
     const auto elsewhere = raw(db.account_id(other, 102));
     db.exec(QStringLiteral(
                 "INSERT INTO journal_entries (id, book_id, entry_date, description) VALUES "
-                "(10, %1, '2024-02-01', '後'), (5, %1, '2024-02-01', NULL), "
+                "(10, %1, '2024-02-01', '@後'), (5, %1, '2024-02-01', NULL), "
                 "(7, %1, '2024-01-15', 'a,\"b\"'), (8, %1, '2024-01-15', ''), "
                 "(20, %1, '2024-03-01', '明細なし'), (30, %1, X'32303234', 'blob date'), "
                 "(31, %1, '2024-13-99', 'bad\xFF'), (40, %1, '', 'empty date'), "
@@ -104,15 +104,40 @@ TEST_F(JournalCsv, RecordOrderIsTheOrderTheJoiningQueryGives) {
             const QString type = text(5);
             const QByteArray amount = QByteArray::number(query.getColumn(6).getInt64());
             expected += QByteArray::number(query.getColumn(0).getInt64()) + ',' +
-                        bookkeeping::csv_quote(text(1)) + ',' + bookkeeping::csv_quote(text(2)) +
-                        ',' + QByteArray::number(query.getColumn(3).getInt64()) + ',' +
-                        bookkeeping::csv_quote(text(4)) + ',' +
+                        bookkeeping::csv_quote(text(1)) + ',' +
+                        bookkeeping::csv_quote(bookkeeping::spreadsheet_safe(text(2))) + ',' +
+                        QByteArray::number(query.getColumn(3).getInt64()) + ',' +
+                        bookkeeping::csv_quote(bookkeeping::spreadsheet_safe(text(4))) + ',' +
                         (type == "debit" ? amount : QByteArray()) + ',' +
                         (type == "credit" ? amount : QByteArray()) + "\r\n";
         }
     }
     EXPECT_EQ(expected.count('\n'), 18) << "the fixture's lines that the join keeps";
     EXPECT_EQ(exported(), expected);
+}
+
+// Descriptions and account names may come from a book file; a spreadsheet must not run them.
+// Dates, codes and amounts are written as they are.
+TEST_F(JournalCsv, TextThatLooksLikeAFormulaIsQuoted) {
+    db.exec(QStringLiteral("UPDATE accounts SET name = '=cmd|'' /C calc''!A0' WHERE book_id = %1 "
+                           "AND code = 101")
+                .arg(raw(book)));
+    db.exec(QStringLiteral("UPDATE accounts SET name = '+売上' WHERE book_id = %1 AND code = 401")
+                .arg(raw(book)));
+    db.post(book, "2024-04-01", QStringLiteral("=1+1"), {{"debit", 101, 1}, {"credit", 401, 1}});
+    db.post(book, "2024-04-02", QStringLiteral("-5,x"), {{"debit", 102, 2}});
+    db.post(book, "2024-04-03", QStringLiteral("\t税"), {{"debit", 102, 3}});
+    db.post(book, "2024-04-04", QStringLiteral("\r改行"), {{"debit", 102, 4}});
+    db.post(book, "2024-04-05", QStringLiteral("売上 = 1"), {{"debit", 102, 5}});
+    db.post(book, "=2024", QStringLiteral("@"), {{"credit", 102, -6}});
+    EXPECT_EQ(exported(), HEADER +
+                              "1,2024-04-01,'=1+1,101,'=cmd|' /C calc'!A0,1,\r\n"
+                              "1,2024-04-01,'=1+1,401,'+売上,,1\r\n"
+                              "2,2024-04-02,\"'-5,x\",102,普通預金,2,\r\n"
+                              "3,2024-04-03,'\t税,102,普通預金,3,\r\n"
+                              "4,2024-04-04,\"'\r改行\",102,普通預金,4,\r\n"
+                              "5,2024-04-05,売上 = 1,102,普通預金,5,\r\n"
+                              "6,=2024,'@,102,普通預金,,-6\r\n");
 }
 
 TEST_F(JournalCsv, OnlyThisBooksLinesAreWritten) {

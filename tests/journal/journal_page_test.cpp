@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+using journal::SummaryLine;
 using testing_support::BookTest;
 
 namespace {
@@ -80,42 +81,48 @@ TEST_F(JournalPage, NewestFirstThenHigherIdAndOnlyEntriesWithLines) {
     ASSERT_EQ(page->rows.size(), 3u);
     EXPECT_EQ(page->rows[0].id, second);
     EXPECT_EQ(page->rows[0].description, std::nullopt);
-    EXPECT_EQ(page->rows[0].debit_details, "現金 1");
-    EXPECT_EQ(page->rows[0].credit_details, std::nullopt);
+    EXPECT_EQ(page->rows[0].debit_lines, (std::vector<SummaryLine>{{"現金", 1}}));
+    EXPECT_TRUE(page->rows[0].credit_lines.empty());
     EXPECT_EQ(page->rows[1].id, first);
     EXPECT_EQ(page->rows[2].id, older);
 }
 
 TEST_F(JournalPage, SummariesListEachSidesLinesInOrder) {
+    db.exec(QStringLiteral("UPDATE accounts SET name = '普通預金; 別口' WHERE book_id = %1 AND "
+                           "code = 102")
+                .arg(raw(book)));
     db.post(book, "2024-04-01", QStringLiteral("混合"),
             {{"credit", 401, 21500}, {"debit", 101, 1500}, {"debit", 102, 20000}});
     const auto page = journal::load_journal_page(db.path(), book, 1);
     ASSERT_EQ(page->rows.size(), 1u);
     const auto& row = page->rows[0];
-    EXPECT_EQ(row.debit_details, "現金 1500; 普通預金 20000");
-    EXPECT_EQ(row.credit_details, "売上 21500");
-    EXPECT_EQ(journal::side_summary("(借) ", row.debit_details),
-              "(借) 現金 1,500 / 普通預金 20,000");
-    EXPECT_EQ(journal::side_summary("(貸) ", row.credit_details), "(貸) 売上 21,500");
+    EXPECT_EQ(row.debit_lines,
+              (std::vector<SummaryLine>{{"現金", 1500}, {"普通預金; 別口", 20000}}));
+    EXPECT_EQ(row.credit_lines, (std::vector<SummaryLine>{{"売上", 21500}}));
+    EXPECT_EQ(journal::side_summary("(借) ", row.debit_lines),
+              "(借) 現金 1,500 / 普通預金; 別口 20,000");
+    EXPECT_EQ(journal::side_summary("(貸) ", row.credit_lines), "(貸) 売上 21,500");
 }
 
+// Built from each line's name and amount: no name is taken apart, whatever it holds.
 TEST(JournalPages, SideSummaryRules) {
     struct Case {
-        std::optional<QString> details;
+        std::vector<SummaryLine> lines;
         QString summary;
         const char* why;
     };
     const Case cases[] = {
-        {std::nullopt, "", "absent details give empty text"},
-        {"現金 -1500", "(借) 現金 -1,500", "negative amount"},
-        {"小口 現金 1000", "(借) 小口 現金 1,000", "split at the last blank"},
-        {"現金", "(借) 現金", "no blank"},
-        {"現金 abc", "(借) 現金 abc", "no whole number"},
-        {"; 現金 1000; ", "(借) 現金 1,000", "empty parts skipped"},
+        {{}, "", "no line gives empty text"},
+        {{{"現金", 1500}, {"普通預金", 20000}}, "(借) 現金 1,500 / 普通預金 20,000", "two lines"},
+        {{{"現金", -1500}}, "(借) 現金 -1,500", "negative amount"},
+        {{{"小口 現金", 1000}}, "(借) 小口 現金 1,000", "a blank in the name"},
+        {{{"普通預金; 別口", 1000}}, "(借) 普通預金; 別口 1,000", "the old separator in a name"},
+        {{{"現金 / 1,000", 5}}, "(借) 現金 / 1,000 5", "a name that looks like two parts"},
+        {{{"", 1000}}, "(借)  1,000", "an empty name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(journal::side_summary("(借) ", c.details), c.summary);
+        EXPECT_EQ(journal::side_summary("(借) ", c.lines), c.summary);
     }
 }
 

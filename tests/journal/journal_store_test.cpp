@@ -109,6 +109,60 @@ TEST_F(JournalStore, EditingAnEntryThatNoLongerExistsWritesNothing) {
     EXPECT_EQ(loaded.failure(), error("エラー", "仕訳データの読み込みに失敗しました。"));
 }
 
+// Saving an edit replaces every line with the ones the editor shows; an entry with any other
+// line is refused instead, on loading and on saving alike, and keeps all of its lines.
+TEST_F(JournalStore, AnEntryWithLinesTheEditorCannotShowIsNotEdited) {
+    const BookId other = db.create_book(QStringLiteral("別"));
+    const auto cash = raw(db.account_id(book, 101));
+    const auto elsewhere = raw(db.account_id(other, 101));
+    struct Case {
+        QString type;
+        std::int64_t account;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"other", cash, "a type that is neither side"},
+        {"Debit", cash, "the type's case differs"},
+        {"debit", 999999, "the account is gone"},
+        {"credit", elsewhere, "the account is another book's"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const EntryId id = db.post(book, "2024-04-01", QStringLiteral("元"),
+                                   {{"debit", 101, 500}, {"credit", 401, 500}});
+        db.exec(QStringLiteral("INSERT INTO journal_details (entry_id, account_id, type, amount) "
+                               "VALUES (%1, %2, '%3', 70)")
+                    .arg(raw(id))
+                    .arg(c.account)
+                    .arg(c.type));
+        const auto refusal = journal::unshown_lines_refusal(1);
+        EXPECT_EQ(refusal,
+                  bookkeeping::warning(
+                      "エラー",
+                      "この仕訳には、編集画面に表示できない明細（借方・貸方のどちらでもない明細、"
+                      "または勘定科目が見つからない明細）が1行含まれています。"
+                      "保存するとその明細が失われるため、この仕訳は編集できません。"));
+        EXPECT_EQ(*journal::count_unshown_lines(db.path(), id), 1);
+        const auto loaded = journal::load_entry(db.path(), id);
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.failure(), refusal);
+
+        const QString before = db.snapshot();
+        const auto saved = journal::save_entry(db.path(), book, id, SALE);
+        ASSERT_FALSE(saved.ok());
+        EXPECT_EQ(saved.failure(), refusal);
+        EXPECT_EQ(db.snapshot(), before);
+        ASSERT_TRUE(journal::delete_entry(db.path(), id).ok()) << "deleting it stays possible";
+    }
+    const EntryId plain = db.post(book, "2024-04-01", QStringLiteral("普通"),
+                                  {{"debit", 101, 1}, {"credit", 401, 1}});
+    EXPECT_EQ(*journal::count_unshown_lines(db.path(), plain), 0);
+    db.exec("DROP TABLE accounts");
+    EXPECT_EQ(
+        journal::count_unshown_lines(db.path(), plain).failure(),
+        error("データベースエラー", "仕訳データの読み込みに失敗しました: no such table: accounts"));
+}
+
 TEST_F(JournalStore, ADatabaseErrorWhileSavingRollsEverythingBack) {
     db.exec(
         "CREATE TRIGGER block AFTER INSERT ON journal_details WHEN NEW.type = 'credit' "

@@ -35,9 +35,11 @@ LedgerRequest request(BookId book, const QString& account, const QString& start,
 QStringList lines_of(const Ledger& ledger) {
     QStringList out;
     for (const auto& t : ledger.transactions) {
+        const QString side = t.side == reports::LineSide::debit    ? QStringLiteral("debit")
+                             : t.side == reports::LineSide::credit ? QStringLiteral("credit")
+                                                                   : QStringLiteral("other");
         out << QStringLiteral("%1|%2|%3|%4|%5")
-                   .arg(ledger.entry_date(t), ledger.full_desc(t),
-                        t.is_debit ? QStringLiteral("debit") : QStringLiteral("credit"))
+                   .arg(ledger.entry_date(t), ledger.full_desc(t), side)
                    .arg(t.amount)
                    .arg(t.balance);
     }
@@ -73,6 +75,45 @@ TEST_F(LedgerTest, OpeningAndRunningBalanceFollowTheNormalSide) {
         EXPECT_EQ(
             lines_of(*ledger),
             QStringList{QStringLiteral("2024-04-10|支払 (普通預金)|credit|300|%1").arg(c.after)});
+    }
+}
+
+// Only a book file can bring a line of another type; it fills neither column and moves neither
+// balance, before the period or within it.
+TEST_F(LedgerTest, LinesOfAnotherTypeMoveNoBalance) {
+    struct Case {
+        std::int64_t code;
+        std::int64_t opening;
+        const char* why;
+    } cases[] = {
+        {101, 1000, "debit-normal"},
+        {401, -1000, "credit-normal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testing_support::TempDatabase fresh;
+        const BookId b = fresh.create_book(QStringLiteral("B"));
+        fresh.post(b, "2024-03-31", QStringLiteral("前月"),
+                   {{"debit", c.code, 1000}, {"credit", 102, 1000}, {"other", c.code, 50}});
+        fresh.post(b, "2024-03-31", QStringLiteral("前月2"),
+                   {{"Debit", c.code, 7}, {"credit", 102, 7}});
+        fresh.post(b, "2024-04-10", QStringLiteral("支払"),
+                   {{"debit", 102, 300}, {"credit", c.code, 300}});
+        fresh.post(b, "2024-04-11", QStringLiteral("取込"),
+                   {{"derit", c.code, 40}, {"credit", 102, 40}});
+        fresh.post(b, "2024-04-12", QStringLiteral("入金"),
+                   {{"debit", c.code, 5}, {"credit", 102, 5}});
+        const auto ledger = reports::get_ledger_data(
+            fresh.path(), request(b, QString::number(c.code), "2024-04-01", "2024-04-30"));
+        ASSERT_TRUE(ledger.ok()) << ledger.failure().text.toStdString();
+        EXPECT_EQ(ledger->opening_balance, c.opening);
+        const std::int64_t after_payment = c.opening - (c.code == 101 ? 300 : -300);
+        const std::int64_t after_receipt = after_payment + (c.code == 101 ? 5 : -5);
+        EXPECT_EQ(lines_of(*ledger),
+                  (QStringList{
+                      QStringLiteral("2024-04-10|支払 (普通預金)|credit|300|%1").arg(after_payment),
+                      QStringLiteral("2024-04-11|取込 (普通預金)|other|40|%1").arg(after_payment),
+                      QStringLiteral("2024-04-12|入金 (普通預金)|debit|5|%1").arg(after_receipt)}));
     }
 }
 
@@ -334,6 +375,59 @@ TEST_F(LedgerTest, CsvRecordsFollowTheLedger) {
                          ",前期繰越,,,-2000\r\n"
                          "2024-04-01,\"家賃, \"\"4月\"\"\n支払 (地代家賃)\",,500,-2500\r\n"
                          "2024-04-02,入金 (売上),1800,,-700\r\n"));
+}
+
+TEST_F(LedgerTest, CsvLeavesBothColumnsEmptyForALineOfAnotherType) {
+    db.post(book, "2024-04-01", QStringLiteral("入金"),
+            {{"debit", 101, 1000}, {"credit", 401, 1000}});
+    db.post(book, "2024-04-02", QStringLiteral("取込"), {{"other", 101, 40}, {"credit", 401, 40}});
+    db.post(book, "2024-04-03", QStringLiteral("支払"),
+            {{"credit", 101, 300}, {"debit", 525, 300}});
+    const auto ledger = reports::get_ledger_data(db.path(), request(book, "101", "", ""));
+    ASSERT_TRUE(ledger.ok());
+    const QString path = db.dir() + QStringLiteral("/元帳.csv");
+    ASSERT_TRUE(reports::export_ledger_csv(path, *ledger).ok());
+    EXPECT_TRUE(
+        read_file(path).endsWith(",前期繰越,,,0\r\n"
+                                 "2024-04-01,入金 (売上),1000,,1000\r\n"
+                                 "2024-04-02,取込 (売上),,,1000\r\n"
+                                 "2024-04-03,支払 (地代家賃),,300,700\r\n"));
+}
+
+// Descriptions and account names may come from a book file; a spreadsheet must not run them.
+TEST_F(LedgerTest, CsvTextThatLooksLikeAFormulaIsQuoted) {
+    db.exec(QStringLiteral("UPDATE accounts SET name = '=HYPERLINK(\"x\")' WHERE book_id = %1 AND "
+                           "code = 401")
+                .arg(raw(book)));
+    db.exec(QStringLiteral("UPDATE accounts SET name = '-現金' WHERE book_id = %1 AND code = 101")
+                .arg(raw(book)));
+    db.post(book, "2024-04-01", QStringLiteral("=1+1"), {{"debit", 101, 1}, {"credit", 401, 1}});
+    db.post(book, "2024-04-02", QStringLiteral("@SUM(A1),x"), {{"debit", 101, 2}});
+    db.post(book, "2024-04-03", QStringLiteral("+81 3"), {{"credit", 101, 3}, {"debit", 102, 3}});
+    db.post(book, "2024-04-04", QStringLiteral("\t=tab"), {{"debit", 101, 4}});
+    db.post(book, "2024-04-05", QStringLiteral("\r=cr"), {{"debit", 101, 5}});
+    db.post(book, "2024-04-06", std::nullopt, {{"debit", 101, 6}, {"credit", 401, 6}});
+    db.post(book, "2024-04-07", QStringLiteral("a=1"), {{"credit", 101, 7}, {"debit", 102, 7}});
+    db.post(book, "2024-04-08", QStringLiteral("-"), {{"credit", 101, 1}, {"debit", 102, 1}});
+    const auto ledger = reports::get_ledger_data(db.path(), request(book, "101", "", ""));
+    ASSERT_TRUE(ledger.ok());
+    const QString path = db.dir() + QStringLiteral("/元帳.csv");
+    ASSERT_TRUE(reports::export_ledger_csv(path, *ledger).ok());
+    EXPECT_EQ(read_file(path), QByteArray("\xEF\xBB\xBF"
+                                          "勘定科目: -現金\r\n"
+                                          "期間: 0000-01-01 から 9999-12-31\r\n"
+                                          "\r\n"
+                                          "日付,摘要,借方,貸方,残高\r\n"
+                                          ",前期繰越,,,0\r\n"
+                                          "2024-04-01,\"'=1+1 (=HYPERLINK(\"\"x\"\"))\",1,,1\r\n"
+                                          "2024-04-02,\"'@SUM(A1),x\",2,,3\r\n"
+                                          "2024-04-03,'+81 3 (普通預金),,3,0\r\n"
+                                          "2024-04-04,'\t=tab,4,,4\r\n"
+                                          "2024-04-05,\"'\r=cr\",5,,9\r\n"
+                                          "2024-04-06,\"(=HYPERLINK(\"\"x\"\"))\",6,,15\r\n"
+                                          "2024-04-07,a=1 (普通預金),,7,8\r\n"
+                                          "2024-04-08,'- (普通預金),,1,7\r\n"))
+        << "the account line begins with its label, so no spreadsheet reads it as a formula";
 }
 
 TEST_F(LedgerTest, CsvThatCannotBeWrittenIsAnExportError) {

@@ -176,8 +176,11 @@ TEST_F(Search, AnEntryWithSeveralMatchingLinesIsListedOnceWithItsSummaries) {
         EXPECT_EQ(row.id, id);
         EXPECT_EQ(row.entry_date, "2024-04-01");
         EXPECT_EQ(row.description, QStringLiteral("複合"));
-        EXPECT_EQ(row.debit_details, QStringLiteral("現金 1500; 普通預金 20000"));
-        EXPECT_EQ(row.credit_details, QStringLiteral("売上 1500; 売上 20000"));
+        using Lines = std::vector<journal::SummaryLine>;
+        EXPECT_EQ(row.debit_lines,
+                  (Lines{{QStringLiteral("現金"), 1500}, {QStringLiteral("普通預金"), 20000}}));
+        EXPECT_EQ(row.credit_lines,
+                  (Lines{{QStringLiteral("売上"), 1500}, {QStringLiteral("売上"), 20000}}));
         EXPECT_EQ(row.debit_total.grouped(), "21,500");
         EXPECT_FALSE(page->more);
         EXPECT_EQ(count(input), 1);

@@ -146,6 +146,89 @@ TEST(InitializeDatabase, AFailureIsReportedAndLeavesNoHalfMadeFile) {
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
+TEST(InitializeDatabase, AFileAnotherCopyJustMadeIsNeverRemoved) {
+    // Another copy has claimed the path and not yet written its schema.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("accounting.db"));
+    {
+        QFile claimed(path);
+        ASSERT_TRUE(claimed.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(storage::try_initialize_database(path).ok());
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+class EnsureIndexes : public BookTest {
+  protected:
+    QString table_sql() const {
+        SQLite::Database conn(storage::utf8(db.path()), SQLite::OPEN_READONLY);
+        SQLite::Statement query(
+            conn, "SELECT group_concat(sql, ';') FROM sqlite_schema WHERE type = 'table'");
+        query.executeStep();
+        return QString::fromStdString(query.getColumn(0).getString());
+    }
+    std::int64_t index_count() const {
+        return db.scalar(QStringLiteral(
+            "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE 'idx_%'"));
+    }
+};
+
+TEST_F(EnsureIndexes, ADatabaseWithoutThemGetsThemAndKeepsItsTables) {
+    db.exec(
+        QStringLiteral("DROP INDEX idx_journal_entries_book_date; DROP INDEX "
+                       "idx_journal_details_entry; DROP INDEX idx_journal_details_account"));
+    // 20,000 entries of two lines, as an earlier program would have left them.
+    db.exec(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                "INSERT INTO journal_entries (book_id, entry_date, description) "
+                "SELECT %1, printf('2024-%02d-%02d', i % 12 + 1, i % 28 + 1), 'e' || i FROM n")
+                .arg(raw(book)));
+    db.exec(QStringLiteral(
+        "INSERT INTO journal_details (entry_id, account_id, type, amount) "
+        "SELECT id, (SELECT MIN(id) FROM accounts), 'debit', 100 FROM journal_entries "
+        "UNION ALL SELECT id, (SELECT MAX(id) FROM accounts), 'credit', 100 "
+        "FROM journal_entries"));
+    const QString tables = table_sql();
+    const QString rows = db.snapshot();
+    ASSERT_EQ(index_count(), 0);
+
+    int calls = 0;
+    ASSERT_TRUE(storage::ensure_indexes(db.path(), [&] { ++calls; }).ok());
+    EXPECT_EQ(index_count(), 3);
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(table_sql(), tables);
+    EXPECT_EQ(db.snapshot(), rows);
+    SQLite::Database conn(storage::utf8(db.path()), SQLite::OPEN_READONLY);
+    SQLite::Statement plan(conn,
+                           "EXPLAIN QUERY PLAN SELECT 1 FROM journal_details WHERE entry_id = 1");
+    ASSERT_TRUE(plan.executeStep());
+    EXPECT_NE(plan.getColumn(3).getString().find("idx_journal_details_entry"), std::string::npos);
+}
+
+TEST_F(EnsureIndexes, AnUpToDateDatabaseIsNotWritten) {
+    const auto change_counter = [&] {
+        QFile file(db.path());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.read(100).mid(24, 4);
+    };
+    const QByteArray before = change_counter();
+    EXPECT_TRUE(storage::ensure_indexes(db.path(), {}).ok());
+    EXPECT_EQ(change_counter(), before);
+}
+
+TEST_F(EnsureIndexes, AFailureIsADbErrorLineAndCreatesNoneOfThem) {
+    db.exec(
+        QStringLiteral("DROP INDEX idx_journal_entries_book_date; DROP INDEX "
+                       "idx_journal_details_entry; DROP INDEX idx_journal_details_account; "
+                       "DROP TABLE journal_details"));
+    const auto status = storage::ensure_indexes(db.path(), {});
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.failure().kind, bookkeeping::FailureKind::diagnostic);
+    EXPECT_EQ(status.failure().text,
+              QStringLiteral("DBエラー: no such table: main.journal_details"));
+    EXPECT_EQ(index_count(), 0);
+}
+
 TEST(OpenDatabase, NeverCreatesAMissingFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("accounting.db"));

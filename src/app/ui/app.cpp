@@ -5,13 +5,16 @@
 #include "app/ui/book_selector.h"
 #include "app/ui/help_window.h"
 #include "app/ui/tooltip.h"
+#include "backup/ui/snapshot_window.h"
 #include "journal/ui/journal_frame.h"
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/trial_balance_frame.h"
+#include "widgets/busy_box.h"
 #include "widgets/dialogs.h"
 #include "widgets/theme.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -54,6 +57,9 @@ App::App(const ViewContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ct
     }
     update_book_creation_widgets();
 
+    auto* snapshots = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+B")), this);
+    snapshots->setContext(Qt::ApplicationShortcut);
+    connect(snapshots, &QShortcut::activated, this, &App::open_snapshot_window);
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, [this] { open_help_window(); });
 }
@@ -315,6 +321,7 @@ void App::delete_current_book() {
             true)) {
         return;
     }
+    if (!snapshot_before(backup::Reason::before_delete)) return;
     const auto deleted = books::delete_book(ctx_.db_path, *current_book_id);
     if (!deleted) {
         report(*ctx_.dialogs, this, deleted.failure());
@@ -323,6 +330,51 @@ void App::delete_current_book() {
     ctx_.dialogs->message(this, MessageKind::information, QStringLiteral("成功"),
                           QStringLiteral("帳簿「%1」を削除しました。").arg(name));
     load_initial_book();
+    reload_book_selector(current_book_id ? current_book_name : NO_BOOKS_TEXT);
+    update_book_creation_widgets();
+    if (current_book_id) {
+        select_frame_by_name(current_frame_name);
+    } else {
+        show_no_book_message();
+    }
+}
+
+bool App::snapshot_before(backup::Reason reason) {
+    bookkeeping::Result<QString> taken = QString();
+    {
+        BusyBox busy(this, QStringLiteral("バックアップを作成しています..."), false);
+        const auto progress = busy.callback();
+        taken = backup::take_snapshot(
+            ctx_.db_path, reason, QDateTime::currentDateTime(),
+            [&progress](std::int64_t done, std::int64_t total) { progress(done, total); });
+    }
+    if (taken) return true;
+    return ctx_.dialogs->ask_yes_no(this, QStringLiteral("バックアップ確認"),
+                                    QStringLiteral("バックアップを作成できませんでした。\n%1\n\n"
+                                                   "バックアップなしで続けますか？")
+                                        .arg(taken.failure().text),
+                                    true);
+}
+
+void App::open_snapshot_window() {
+    if (snapshot_window) {
+        snapshot_window->raise();
+        snapshot_window->activateWindow();
+        return;
+    }
+    snapshot_window = new SnapshotWindow(this, ctx_, [this] { reload_after_restore(); });
+    snapshot_window->setWindowModality(Qt::ApplicationModal);
+    snapshot_window->show();
+}
+
+void App::reload_after_restore() {
+    const QString name = current_book_name;
+    const auto found = books::find_book(ctx_.db_path, name);
+    if (found && *found && !name.isEmpty()) {
+        current_book_id = **found;
+    } else {
+        load_initial_book();
+    }
     reload_book_selector(current_book_id ? current_book_name : NO_BOOKS_TEXT);
     update_book_creation_widgets();
     if (current_book_id) {

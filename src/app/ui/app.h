@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/snapshots.h"
 #include "bookkeeping/ids.h"
 #include "widgets/view_context.h"
 
@@ -17,6 +18,7 @@ class LedgerFrame;
 class TrialBalanceFrame;
 class AccountsFrame;
 class Tooltip;
+class SnapshotWindow;
 
 // The main window: the navigation column, the book selector and book management on the left,
 // and the main area showing one view (or the no-book message) on the right.
@@ -40,6 +42,14 @@ class App : public QMainWindow {
     // F1: the list of every shortcut and right-click action, one window at a time.
     void open_help_window();
 
+    // Ctrl+Shift+B: the snapshots, and bringing one back.
+    void open_snapshot_window();
+    // After a restore: the books, the current book (kept when it still exists) and the view.
+    void reload_after_restore();
+    // Before a destructive step: takes a snapshot, or asks whether to go on without one. False
+    // when the user would rather stop.
+    bool snapshot_before(backup::Reason reason);
+
     OptionalBookId current_book_id;
     QString current_book_name;
     QString current_frame_name;
@@ -55,6 +65,7 @@ class App : public QMainWindow {
     Tooltip* info_tooltip = nullptr;
     QFrame* main_area = nullptr;
     QPointer<QWidget> no_book_frame;
+    QPointer<SnapshotWindow> snapshot_window;
     QPointer<QWidget> help_window;
 
   private:

@@ -30,6 +30,7 @@ void Tooltip::show_tooltip() {
     window->setGeometry(QRect(position, QSize(1, 1)));
     auto* label = new QLabel(text, window);
     label->setObjectName(QStringLiteral("tooltip_label"));
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(
         QStringLiteral("QLabel { background-color: #444444; color: white; border-radius: 5px;"
                        " padding: 3px 5px; }"));

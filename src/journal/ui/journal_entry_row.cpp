@@ -1,9 +1,9 @@
 #include "journal/ui/journal_entry_row.h"
 
+#include "widgets/account_completion.h"
 #include "widgets/theme.h"
 
 #include <QComboBox>
-#include <QCompleter>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,17 +20,9 @@ JournalEntryRow::JournalEntryRow(QWidget* parent, const QStringList& account_lis
 
     account_combo = new QComboBox(this);
     account_combo->setObjectName(QStringLiteral("account_combo"));
-    account_combo->setEditable(true);
+    offer_accounts_by_code_or_name(account_combo);
     account_combo->addItems(account_list);
     account_combo->setCurrentIndex(-1);
-    // Typed text stays what the user typed: Enter inserts nothing and the completer only offers,
-    // matching the code or any part of the name.
-    account_combo->setInsertPolicy(QComboBox::NoInsert);
-    auto* completer = new QCompleter(account_combo->model(), account_combo);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
-    completer->setCompletionMode(QCompleter::PopupCompletion);
-    account_combo->setCompleter(completer);
     account_combo->setMinimumContentsLength(8);
     account_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     grid->addWidget(account_combo, 0, 0);

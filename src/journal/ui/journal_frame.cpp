@@ -6,6 +6,7 @@
 #include "journal/ui/journal_entry_window.h"
 #include "search/ui/journal_search_window.h"
 #include "widgets/dialogs.h"
+#include "widgets/plain_text.h"
 #include "widgets/theme.h"
 
 #include <QEvent>
@@ -21,15 +22,6 @@
 
 #include <QVBoxLayout>
 #include <algorithm>
-
-namespace {
-
-// Tooltips guess at rich text; user text is always shown as typed.
-QString plain_tooltip(const QString& text) {
-    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
-}
-
-}  // namespace
 
 JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewContext& ctx)
     : QFrame(master), book_id(book_id_), items_per_page(journal::ITEMS_PER_PAGE), ctx_(ctx) {
@@ -288,9 +280,9 @@ void JournalFrame::build_pending_cards() {
 
 // Cards go above the stretch that keeps a short page at the top.
 QWidget* JournalFrame::add_card(const journal::PageRow& row) {
-    const QString summary = journal::side_summary(QStringLiteral("(借) "), row.debit_details) +
+    const QString summary = journal::side_summary(QStringLiteral("(借) "), row.debit_lines) +
                             QLatin1Char('\n') +
-                            journal::side_summary(QStringLiteral("(貸) "), row.credit_details);
+                            journal::side_summary(QStringLiteral("(貸) "), row.credit_lines);
     QWidget* card = build_card(list_content_, row.id, row.entry_date,
                                row.description.value_or(QString()), summary);
     list_layout_->insertWidget(list_layout_->count() - 1, card);
@@ -346,6 +338,7 @@ QWidget* JournalFrame::build_card(QWidget* parent, EntryId id, const QString& da
 
     auto* date_label = new QLabel(date, card);
     date_label->setObjectName(QStringLiteral("date_label"));
+    date_label->setTextFormat(Qt::PlainText);
     date_label->setFixedWidth(100 + 10);
     date_label->setContentsMargins(5, 5, 5, 5);
     theme::set_font_size(date_label, 16);
@@ -399,6 +392,15 @@ void JournalFrame::open_journal_entry_window(std::optional<EntryId> entry_id) {
         entry_window->raise();
         entry_window->activateWindow();
         return;
+    }
+    if (entry_id) {
+        // Refused before the editor opens, as it would open empty; a database error is left to
+        // the editor, which reports it as it loads.
+        const auto unshown = journal::count_unshown_lines(ctx_.db_path, *entry_id);
+        if (unshown && *unshown > 0) {
+            report(*ctx_.dialogs, this, journal::unshown_lines_refusal(*unshown));
+            return;
+        }
     }
     auto* window = new JournalEntryWindow(
         this, accounts, *book_id, [this] { refresh_journal_list(); }, entry_id, ctx_);

@@ -2,6 +2,7 @@
 
 #include "reports/ui/ledger_table_model.h"
 #include "reports/ui/report_layout.h"
+#include "widgets/account_completion.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
 #include "widgets/grid_table.h"
@@ -62,8 +63,7 @@ LedgerFrame::LedgerFrame(QWidget* master, OptionalBookId book_id_, const ViewCon
     input_row->addSpacing(10);
     account_selector = new QComboBox(settings);
     account_selector->setObjectName(QStringLiteral("account_selector"));
-    account_selector->setEditable(true);
-    account_selector->setInsertPolicy(QComboBox::NoInsert);
+    offer_accounts_by_code_or_name(account_selector);
     account_selector->setFixedWidth(200);
     input_row->addWidget(account_selector);
     input_row->addSpacing(25);

@@ -2,6 +2,7 @@
 
 #include "bookkeeping/amounts.h"
 #include "widgets/grid_table.h"
+#include "widgets/plain_text.h"
 
 #include <QBrush>
 
@@ -53,9 +54,11 @@ QString LedgerTableModel::text(int row, int column) const {
             return shown;
         }
         case 2:
-            return line.is_debit ? format_signed_grouped(line.amount) : QString();
+            return line.side == reports::LineSide::debit ? format_signed_grouped(line.amount)
+                                                         : QString();
         case 3:
-            return line.is_debit ? QString() : format_signed_grouped(line.amount);
+            return line.side == reports::LineSide::credit ? format_signed_grouped(line.amount)
+                                                          : QString();
         case 4:
             return format_signed_grouped(line.balance);
         default:
@@ -73,7 +76,8 @@ QVariant LedgerTableModel::data(const QModelIndex& index, int role) const {
             return text(row, column);
         case Qt::ToolTipRole:
             if (column == 1 && row > 0)
-                return ledger_->full_desc(ledger_->transactions[static_cast<size_t>(row - 1)]);
+                return plain_tooltip(
+                    ledger_->full_desc(ledger_->transactions[static_cast<size_t>(row - 1)]));
             return {};
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::AlignVCenter |

@@ -78,9 +78,9 @@ QString SearchResultsModel::text(const search::ResultRow& row, int column) const
         case 1:
             return row.description.value_or(QString());
         case 2:
-            return journal::side_summary(QString(), row.debit_details);
+            return journal::side_summary(QString(), row.debit_lines);
         case 3:
-            return journal::side_summary(QString(), row.credit_details);
+            return journal::side_summary(QString(), row.credit_lines);
         case 4:
             return row.debit_total.grouped();
         default:

@@ -36,7 +36,7 @@ TEST(HelpWindow, F1InTheMainWindowListsEveryShortcutAndEscCloses) {
     for (int row = 0; row < table->model()->rowCount(); ++row)
         keys << table->model()->index(row, 0).data().toString();
     for (const char* expected : {"F1", "Ctrl+F", "右クリック →「仕訳を検索...」", "Delete",
-                                 "Tab / Shift+Tab", "F4 / Alt+↓"}) {
+                                 "Ctrl+Shift+B", "Tab / Shift+Tab", "F4 / Alt+↓"}) {
         EXPECT_TRUE(keys.contains(QString::fromUtf8(expected))) << expected;
     }
     // A second F1 brings the same window forward.

@@ -100,6 +100,23 @@ TEST_F(EntryWindow, TheStatusLineFollowsEveryAmountAndLineChange) {
     delete w;
 }
 
+TEST_F(EntryWindow, AnAmountTooLargeToStoreCountsInTheStatusAndIsRefusedOnSaving) {
+    auto w = open();
+    w->date_entry->set_date_text("2024-04-01");
+    w->description_entry->setText("x");
+    w->debit_rows[0]->account_combo->setCurrentIndex(0);
+    type_text(w->debit_rows[0]->amount_entry, "99999999999999999999");
+    EXPECT_EQ(w->balance_label->text(), "貸借不一致 - 差額:  99,999,999,999,999,999,999");
+    EXPECT_EQ(status_color(*w), QColor("red").name());
+    w->credit_rows[0]->set_data("401", "99999999999999999999");
+    EXPECT_EQ(w->balance_label->text(), "貸借一致: 99,999,999,999,999,999,999");
+    w->save_entry();
+    EXPECT_EQ(dialogs.take(),
+              QStringList{"error|入力エラー|借方の1行目：金額が扱える範囲を超えています。"});
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM journal_entries"), 0);
+    delete w;
+}
+
 TEST_F(EntryWindow, SavingANewEntryWritesItCallsBackAndCloses) {
     auto w = open();
     w->date_entry->set_date_text("2024-04-01");
@@ -195,6 +212,32 @@ TEST_F(EntryWindow, AnEntryThatNoLongerExistsLoadsNothingAndSavesNothing) {
     EXPECT_EQ(db.snapshot(), before);
     flush_deletes();
     EXPECT_FALSE(w.isNull());
+    delete w;
+}
+
+TEST_F(EntryWindow, AnEntryWithALineItCannotShowLoadsNothingAndSavesNothing) {
+    const EntryId id = db.post(book, "2024-04-01", QStringLiteral("取込"),
+                               {{"debit", 101, 500}, {"credit", 401, 500}});
+    db.exec(QStringLiteral("INSERT INTO journal_details (entry_id, account_id, type, amount) "
+                           "VALUES (%1, 999999, 'debit', 70)")
+                .arg(raw(id)));
+    const QString refusal =
+        "warning|エラー|この仕訳には、編集画面に表示できない明細（借方・貸方のどちらでもない明細、"
+        "または勘定科目が見つからない明細）が1行含まれています。保存するとその明細が失われるため、"
+        "この仕訳は編集できません。";
+    auto w = open(id);
+    EXPECT_EQ(dialogs.take(), QStringList{refusal});
+    EXPECT_TRUE(w->debit_rows.isEmpty());
+    EXPECT_TRUE(w->credit_rows.isEmpty());
+    w->date_entry->set_date_text("2024-04-02");
+    w->description_entry->setText("書き換え");
+    w->_add_debit_row("101", "5");
+    w->_add_credit_row("401", "5");
+    const QString before = db.snapshot();
+    w->save_entry();
+    EXPECT_EQ(dialogs.take(), QStringList{refusal});
+    EXPECT_EQ(db.snapshot(), before);
+    EXPECT_EQ(callbacks, 0);
     delete w;
 }
 

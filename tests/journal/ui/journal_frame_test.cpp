@@ -159,6 +159,13 @@ TEST_F(JournalView, CardsShowDateDescriptionAndBothSummaries) {
     EXPECT_EQ(card_text(cards[0], "description_label"), "混合");
     EXPECT_EQ(card_text(cards[0], "summary_label"),
               "(借) 現金 1,500 / 普通預金 20,000\n(貸) 売上 21,500");
+    db.exec(QStringLiteral("UPDATE accounts SET name = '普通預金; 別口' WHERE book_id = %1 AND "
+                           "code = 102")
+                .arg(raw(book)));
+    view.refresh_journal_list();
+    EXPECT_EQ(card_text(view.entry_cards()[0], "summary_label"),
+              "(借) 現金 1,500 / 普通預金; 別口 20,000\n(貸) 売上 21,500")
+        << "a name is shown whole, whatever it holds";
     EXPECT_TRUE(cards[0]->findChild<QLabel*>("description_label")->font().bold());
     EXPECT_EQ(cards[1]->property("entry_id").toLongLong(), raw(older));
     EXPECT_EQ(cards[0]->findChild<QPushButton*>("edit_button")->text(), "編集");
@@ -215,6 +222,34 @@ TEST_F(JournalView, OneModalEditorAtATimeAndASaveRefreshesThePage) {
     ASSERT_FALSE(view.entry_window.isNull());
     EXPECT_EQ(view.entry_window->windowTitle(), "仕訳編集");
     EXPECT_EQ(view.entry_window->description_entry->text(), "新規");
+    view.entry_window->close();
+    flush_deletes();
+}
+
+TEST_F(JournalView, AnEntryWithALineTheEditorCannotShowIsNotOpenedForEditing) {
+    const EntryId id = db.post(book, "2024-04-01", QStringLiteral("取込"),
+                               {{"debit", 101, 500}, {"credit", 401, 500}, {"other", 102, 70}});
+    JournalFrame view(&master, book, ctx);
+    const QString before = db.snapshot();
+    view.entry_cards().first()->findChild<QPushButton*>("edit_button")->click();
+    const auto shown = dialogs.shown;
+    EXPECT_EQ(dialogs.take(),
+              QStringList{"warning|エラー|この仕訳には、編集画面に表示できない明細（借方・貸方の"
+                          "どちらでもない明細、または勘定科目が見つからない明細）が1行含まれてい"
+                          "ます。保存するとその明細が失われるため、この仕訳は編集できません。"});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].owner, &view);
+    EXPECT_TRUE(view.entry_window.isNull()) << "no editor opens";
+    EXPECT_EQ(db.snapshot(), before);
+
+    // A database error is still the editor's to report as it loads.
+    db.exec("DROP TABLE journal_details");
+    view.open_journal_entry_window(id);
+    ASSERT_FALSE(view.entry_window.isNull());
+    const auto reported = dialogs.shown;
+    EXPECT_EQ(dialogs.take(), QStringList{"error|データベースエラー|仕訳データの読み込みに失敗し"
+                                          "ました: no such table: journal_details"});
+    EXPECT_EQ(reported[0].owner, view.entry_window.data());
     view.entry_window->close();
     flush_deletes();
 }

@@ -9,11 +9,15 @@
 #include <QAbstractItemModelTester>
 #include <QBrush>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +144,49 @@ TEST_F(LedgerFrameTest, RefusedSelectionsEmptyThePanelAndSayWhy) {
         EXPECT_EQ(frame->ledger_model->rowCount(), 0);
         EXPECT_EQ(dialogs.take(), QStringList{QString::fromUtf8(c.expected)});
     }
+}
+
+TEST_F(LedgerFrameTest, TypedAccountTextIsKeptAndCompletionOnlyOffers) {
+    auto frame = make(book);
+    frame->show();
+    QComboBox* combo = frame->account_selector;
+    QLineEdit* edit = combo->lineEdit();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(combo->completer(), nullptr);
+    struct Case {
+        const char* typed;
+        int offered;  // labels whose code or name contain the typed text
+    } cases[] = {{"10", 2}, {"-1", 0}, {"0", 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(combo->currentText(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(combo->completer()->completionCount(), c.offered);
+        // Enter closes the offer and keeps the text; 表示 then looks up exactly what was typed.
+        QWidget* popup = combo->completer()->popup();
+        QTest::keyClick(popup->isVisible() ? popup : static_cast<QWidget*>(edit), Qt::Key_Return);
+        EXPECT_EQ(combo->currentText(), QString::fromLatin1(c.typed));
+        frame->show_button->click();
+        EXPECT_EQ(dialogs.take(), QStringList{"error|エラー|勘定情報の取得に失敗しました。"});
+    }
+}
+
+TEST_F(LedgerFrameTest, MarkupInADescriptionIsNeverRenderedInTheTooltip) {
+    db.post(book, QStringLiteral("2024-04-01"), QStringLiteral("<img src='/etc/passwd'><b>A</b>"),
+            {{"debit", 101, 10}, {"credit", 401, 10}});
+    auto frame = make(book);
+    frame->start_date_picker->set_date_text(QStringLiteral("2024-01-01"));
+    frame->end_date_picker->set_date_text(QStringLiteral("2024-12-31"));
+    frame->show_ledger();
+    ASSERT_EQ(frame->ledger_model->rowCount(), 2);
+    const QString tip = frame->ledger_model->index(1, 1).data(Qt::ToolTipRole).toString();
+    EXPECT_FALSE(tip.contains(QStringLiteral("<img")));
+    EXPECT_FALSE(tip.contains(QStringLiteral("<b>")));
+    QTextDocument shown;
+    shown.setHtml(tip);
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("<img src='/etc/passwd'><b>A</b> (売上)"));
 }
 
 TEST_F(LedgerFrameTest, MessagesAreOwnedByTheView) {

@@ -1,0 +1,65 @@
+#include "widgets/qt_dialogs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct SeenBox {
+    bool seen = false;
+    Qt::TextFormat format = Qt::AutoText;
+    Qt::TextFormat label_format = Qt::AutoText;
+    QString text;
+};
+
+// Runs show (which opens a real modal box), reads the box once it is up and closes it; gives up
+// after a few seconds so a missing box cannot hang the test.
+SeenBox read_box(const std::function<void()>& show) {
+    SeenBox seen;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box) {
+            seen.seen = true;
+            seen.format = box->textFormat();
+            seen.text = box->text();
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                seen.label_format = label->textFormat();
+            box->reject();
+        } else if (clock.elapsed() > 5000) {
+            if (QWidget* other = QApplication::activeModalWidget()) other->close();
+        }
+    });
+    poll.start();
+    show();
+    poll.stop();
+    return seen;
+}
+
+TEST(QtDialogs, NamesThatLookLikeMarkupAreShownAsTyped) {
+    const QString text =
+        QStringLiteral("帳簿「<b>A</b>&lt;B<img src='/etc/hosts'>」を削除してもよろしいですか？");
+    QtDialogs dialogs;
+    const SeenBox message = read_box(
+        [&] { dialogs.message(nullptr, MessageKind::error, QStringLiteral("エラー"), text); });
+    const SeenBox question =
+        read_box([&] { dialogs.ask_yes_no(nullptr, QStringLiteral("帳簿の削除"), text, true); });
+    for (const SeenBox& box : {message, question}) {
+        ASSERT_TRUE(box.seen);
+        EXPECT_EQ(box.format, Qt::PlainText);
+        EXPECT_EQ(box.label_format, Qt::PlainText);
+        EXPECT_EQ(box.text, text);
+    }
+}
+
+}  // namespace
