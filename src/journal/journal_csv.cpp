@@ -132,7 +132,8 @@ class TypeRanks {
 // The entries come in record order through the book's date index; the lines are read in one
 // pass over the table and put in order here. A single query that joins and sorts them all costs
 // SQLite more than twice as much at a million lines.
-bookkeeping::Result<JournalLines> read_journal_lines(const QString& db_path, BookId book) {
+bookkeeping::Result<JournalLines> read_journal_lines(const QString& db_path, BookId book,
+                                                     const EntrySelection* only) {
     try {
         SQLite::Database db = storage::open_database(db_path);
         // One snapshot, even if another copy of the program writes meanwhile.
@@ -153,6 +154,7 @@ bookkeeping::Result<JournalLines> read_journal_lines(const QString& db_path, Boo
             };
             while (entries.executeStep()) {
                 const std::int64_t id = entries.getColumn(0).getInt64();
+                if (only && !std::binary_search(only->begin(), only->end(), id)) continue;
                 entry_ids.push_back(id);
                 result.entries.push_back({id, store(bytes_of(entries.getColumn(1))),
                                           store(bytes_of(entries.getColumn(2)))});
@@ -238,8 +240,9 @@ bookkeeping::Result<JournalLines> read_journal_lines(const QString& db_path, Boo
     }
 }
 
-bookkeeping::Status export_journal_csv(const QString& db_path, BookId book, const QString& path) {
-    auto read = read_journal_lines(db_path, book);
+bookkeeping::Status export_journal_csv(const QString& db_path, BookId book, const QString& path,
+                                       const EntrySelection* only) {
+    auto read = read_journal_lines(db_path, book, only);
     if (!read) return read.failure();
     const JournalLines& journal = *read;
     return bookkeeping::write_csv_file(path, [&](bookkeeping::CsvWriter& csv) {

@@ -47,13 +47,18 @@ struct JournalLines {
     }
 };
 
+// Entry ids in ascending order; an export given one leaves every other entry out.
+using EntrySelection = std::vector<std::int64_t>;
+
 // Record order: date, entry id, debit lines before credit lines (type in descending text order),
 // line id; the order SQLite gives those keys. Entries without lines give no line, nor do lines
 // whose account row is missing. Failure: "データベースエラー".
-bookkeeping::Result<JournalLines> read_journal_lines(const QString& db_path, BookId book);
+bookkeeping::Result<JournalLines> read_journal_lines(const QString& db_path, BookId book,
+                                                     const EntrySelection* only = nullptr);
 
 // Reads every line first, then writes the file, so a database error leaves no file behind.
 // Failures: "データベースエラー", or "エクスポートエラー" when the file cannot be written.
-bookkeeping::Status export_journal_csv(const QString& db_path, BookId book, const QString& path);
+bookkeeping::Status export_journal_csv(const QString& db_path, BookId book, const QString& path,
+                                       const EntrySelection* only = nullptr);
 
 }  // namespace journal

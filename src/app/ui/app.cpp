@@ -3,6 +3,7 @@
 #include "accounts/ui/accounts_frame.h"
 #include "app/books.h"
 #include "app/ui/book_selector.h"
+#include "app/ui/help_window.h"
 #include "app/ui/tooltip.h"
 #include "backup/ui/snapshot_window.h"
 #include "journal/ui/journal_frame.h"
@@ -59,6 +60,15 @@ App::App(const ViewContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ct
     auto* snapshots = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+B")), this);
     snapshots->setContext(Qt::ApplicationShortcut);
     connect(snapshots, &QShortcut::activated, this, &App::open_snapshot_window);
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [this] { open_help_window(); });
+}
+
+void App::open_help_window() {
+    if (!help_window) help_window = new HelpWindow(this);
+    help_window->show();
+    help_window->raise();
+    help_window->activateWindow();
 }
 
 void App::build_navigation() {

@@ -39,6 +39,8 @@ class App : public QMainWindow {
 
     void _on_open();
     void _on_save_as();
+    // F1: the list of every shortcut and right-click action, one window at a time.
+    void open_help_window();
 
     // Ctrl+Shift+B: the snapshots, and bringing one back.
     void open_snapshot_window();
@@ -64,6 +66,7 @@ class App : public QMainWindow {
     QFrame* main_area = nullptr;
     QPointer<QWidget> no_book_frame;
     QPointer<SnapshotWindow> snapshot_window;
+    QPointer<QWidget> help_window;
 
   private:
     void build_navigation();

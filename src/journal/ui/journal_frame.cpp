@@ -4,6 +4,7 @@
 #include "journal/journal_page.h"
 #include "journal/journal_store.h"
 #include "journal/ui/journal_entry_window.h"
+#include "search/ui/journal_search_window.h"
 #include "widgets/dialogs.h"
 #include "widgets/plain_text.h"
 #include "widgets/theme.h"
@@ -12,8 +13,10 @@
 #include <QFutureWatcher>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -129,6 +132,20 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
     chrome_height_ = top_bar->sizeHint().height() + caption->sizeHint().height() +
                      list_box->contentsMargins().top() + list_box->contentsMargins().bottom() +
                      pager->sizeHint().height();
+
+    // Entry points beside the fixed layout: a right-click anywhere on the list, and Ctrl+F.
+    list_menu = new QMenu(this);
+    list_menu->setObjectName(QStringLiteral("list_menu"));
+    connect(list_menu->addAction(QStringLiteral("仕訳を検索...")), &QAction::triggered, this,
+            [this] { open_search_window(); });
+    for (QWidget* area : {static_cast<QWidget*>(entry_list), list_content_}) {
+        area->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(area, &QWidget::customContextMenuRequested, this, [this, area](const QPoint& at) {
+            if (book_id) list_menu->popup(area->mapToGlobal(at));
+        });
+    }
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] { open_search_window(); });
 
     if (ctx_.defer_unseen_work) entry_list->viewport()->installEventFilter(this);
     accounts = load_accounts_from_db();
@@ -422,4 +439,16 @@ void JournalFrame::export_to_csv() {
     }
     ctx_.dialogs->message(this, MessageKind::information, QStringLiteral("成功"),
                           QStringLiteral("仕訳帳データが正常にエクスポートされました:\n") + *path);
+}
+
+void JournalFrame::open_search_window() {
+    if (!book_id) return;
+    if (search_window) {
+        search_window->raise();
+        search_window->activateWindow();
+        return;
+    }
+    search_window = new JournalSearchWindow(
+        this, *book_id, accounts, [this] { refresh_journal_list(); }, ctx_);
+    search_window->show();
 }

@@ -14,7 +14,9 @@
 #include <vector>
 
 class JournalEntryWindow;
+class JournalSearchWindow;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QVBoxLayout;
 class QScrollArea;
@@ -32,6 +34,8 @@ class JournalFrame : public QFrame {
     void delete_journal_entry(EntryId entry_id);
     QStringList load_accounts_from_db();
     void export_to_csv();
+    // Ctrl+F and the list's right-click menu: the search window, one at a time, for the book.
+    void open_search_window();
 
     // The cards of the page, in order (the ones being removed are left out); cards not built yet
     // are built first.
@@ -43,6 +47,7 @@ class JournalFrame : public QFrame {
     std::int64_t total_pages = 1;
     QStringList accounts;
     QPointer<JournalEntryWindow> entry_window;
+    QPointer<JournalSearchWindow> search_window;
 
     QPushButton* new_entry_button = nullptr;
     QPushButton* export_button = nullptr;
@@ -50,6 +55,7 @@ class JournalFrame : public QFrame {
     QPushButton* prev_button = nullptr;
     QLabel* page_label = nullptr;
     QPushButton* next_button = nullptr;
+    QMenu* list_menu = nullptr;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

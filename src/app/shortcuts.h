@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace app {
+
+// One keyboard shortcut or right-click action: the keys (or the menu entry), where it works,
+// and what it does.
+struct ShortcutHelp {
+    QString keys;
+    QString place;
+    QString action;
+};
+
+// Every shortcut and right-click action the program has, in the order the F1 window lists them.
+const std::vector<ShortcutHelp>& shortcut_help();
+
+}  // namespace app

@@ -1,0 +1,395 @@
+#include "search/ui/journal_search_window.h"
+
+#include "bookkeeping/amounts.h"
+#include "journal/journal_store.h"
+#include "journal/ui/journal_entry_window.h"
+#include "search/ui/search_results_model.h"
+#include "widgets/date_picker.h"
+#include "widgets/dialogs.h"
+#include "widgets/grid_table.h"
+#include "widgets/theme.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QFutureWatcher>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace {
+
+QLabel* form_label(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+QString count_text(std::int64_t count) {
+    return QStringLiteral("%1 件").arg(bookkeeping::format_grouped(count));
+}
+
+}  // namespace
+
+JournalSearchWindow::JournalSearchWindow(QWidget* master, BookId book_id_,
+                                         const QStringList& account_list_,
+                                         std::function<void()> on_journal_changed_,
+                                         const ViewContext& ctx)
+    : QWidget(master, Qt::Window),
+      book_id(book_id_),
+      account_list(account_list_),
+      on_journal_changed(std::move(on_journal_changed_)),
+      ctx_(ctx) {
+    setObjectName(QStringLiteral("JournalSearchWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("仕訳の検索"));
+    resize(900, 640);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 15, 20, 15);
+    column->setSpacing(10);
+
+    auto* form = new QFrame(this);
+    form->setObjectName(QStringLiteral("conditions_panel"));
+    theme::style_panel(form);
+    auto* grid = new QGridLayout(form);
+    grid->setContentsMargins(10, 10, 10, 10);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(4, 1);
+
+    date_from_picker = new DatePicker(form);
+    date_from_picker->setObjectName(QStringLiteral("date_from_picker"));
+    date_to_picker = new DatePicker(form);
+    date_to_picker->setObjectName(QStringLiteral("date_to_picker"));
+    for (auto* picker : {date_from_picker, date_to_picker})
+        picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    grid->addWidget(form_label(QStringLiteral("日付:"), form), 0, 0);
+    grid->addWidget(date_from_picker, 0, 1);
+    grid->addWidget(form_label(QStringLiteral("〜"), form), 0, 2);
+    grid->addWidget(date_to_picker, 0, 3, Qt::AlignLeft);
+
+    amount_from_entry = new QLineEdit(form);
+    amount_from_entry->setObjectName(QStringLiteral("amount_from_entry"));
+    amount_from_entry->setPlaceholderText(QStringLiteral("下限"));
+    amount_to_entry = new QLineEdit(form);
+    amount_to_entry->setObjectName(QStringLiteral("amount_to_entry"));
+    amount_to_entry->setPlaceholderText(QStringLiteral("上限"));
+    for (auto* entry : {amount_from_entry, amount_to_entry})
+        entry->setFixedWidth(date_from_picker->sizeHint().width());
+    grid->addWidget(form_label(QStringLiteral("金額:"), form), 1, 0);
+    grid->addWidget(amount_from_entry, 1, 1);
+    grid->addWidget(form_label(QStringLiteral("〜"), form), 1, 2);
+    grid->addWidget(amount_to_entry, 1, 3, Qt::AlignLeft);
+
+    account_combo = new QComboBox(form);
+    account_combo->setObjectName(QStringLiteral("account_combo"));
+    account_combo->setEditable(true);
+    account_combo->addItems(account_list);
+    account_combo->setCurrentIndex(-1);
+    // The entry editor's completion: the code or any part of the name, typed text kept as typed.
+    account_combo->setInsertPolicy(QComboBox::NoInsert);
+    auto* completer = new QCompleter(account_combo->model(), account_combo);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    account_combo->setCompleter(completer);
+    account_combo->lineEdit()->setPlaceholderText(QStringLiteral("指定なし"));
+    account_combo->lineEdit()->setClearButtonEnabled(true);
+    side_combo = new QComboBox(form);
+    side_combo->setObjectName(QStringLiteral("side_combo"));
+    side_combo->addItems(
+        {QStringLiteral("どちらでも"), QStringLiteral("借方"), QStringLiteral("貸方")});
+    grid->addWidget(form_label(QStringLiteral("勘定科目:"), form), 2, 0);
+    grid->addWidget(account_combo, 2, 1);
+    grid->addWidget(form_label(QStringLiteral("側:"), form), 2, 2);
+    grid->addWidget(side_combo, 2, 3, Qt::AlignLeft);
+
+    text_entry = new QLineEdit(form);
+    text_entry->setObjectName(QStringLiteral("text_entry"));
+    text_entry->setPlaceholderText(QStringLiteral("摘要に含まれる文字"));
+    text_entry->setClearButtonEnabled(true);
+    grid->addWidget(form_label(QStringLiteral("摘要:"), form), 3, 0);
+    grid->addWidget(text_entry, 3, 1, 1, 4);
+
+    search_button = new QPushButton(QStringLiteral("検索"), form);
+    search_button->setObjectName(QStringLiteral("search_button"));
+    search_button->setAutoDefault(true);
+    clear_button = new QPushButton(QStringLiteral("条件をクリア"), form);
+    clear_button->setObjectName(QStringLiteral("clear_button"));
+    clear_button->setAutoDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    for (auto* button : {clear_button, search_button}) {
+        button->setMinimumWidth(120);
+        buttons->addWidget(button);
+    }
+    grid->addLayout(buttons, 4, 0, 1, 5);
+    column->addWidget(form);
+
+    auto* result_bar = new QHBoxLayout;
+    count_label = new QLabel(this);
+    count_label->setObjectName(QStringLiteral("count_label"));
+    theme::set_font_size(count_label, 14, true);
+    result_bar->addWidget(count_label);
+    result_bar->addStretch(1);
+    export_button = new QPushButton(QStringLiteral("CSVエクスポート"), this);
+    export_button->setObjectName(QStringLiteral("export_button"));
+    export_button->setMinimumWidth(140);
+    export_button->setAutoDefault(true);
+    result_bar->addWidget(export_button);
+    column->addLayout(result_bar);
+
+    results_table = new QTableView(this);
+    results_table->setObjectName(QStringLiteral("results_table"));
+    results_model = new SearchResultsModel(this);
+    results_model->setObjectName(QStringLiteral("results_model"));
+    results_table->setModel(results_model);
+    grid::setup_grid_table(results_table, {2, 5, 4, 4, 2});
+    // Rows are chosen to act on them: one at a time, whole rows.
+    results_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    results_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    results_table->installEventFilter(this);
+    column->addWidget(results_table, 1);
+
+    // Screen readers name each field as the messages about it do.
+    date_from_picker->line_edit()->setAccessibleName(QStringLiteral("開始日"));
+    date_to_picker->line_edit()->setAccessibleName(QStringLiteral("終了日"));
+    amount_from_entry->setAccessibleName(QStringLiteral("金額の下限"));
+    amount_to_entry->setAccessibleName(QStringLiteral("金額の上限"));
+    account_combo->setAccessibleName(QStringLiteral("勘定科目"));
+    account_combo->lineEdit()->setAccessibleName(QStringLiteral("勘定科目"));
+    side_combo->setAccessibleName(QStringLiteral("側"));
+    text_entry->setAccessibleName(QStringLiteral("摘要"));
+    results_table->setAccessibleName(QStringLiteral("検索結果"));
+
+    connect(search_button, &QPushButton::clicked, this, [this] { run_search(); });
+    connect(clear_button, &QPushButton::clicked, this, [this] { clear_conditions(); });
+    connect(export_button, &QPushButton::clicked, this, [this] { export_to_csv(); });
+    // Enter in any condition field searches.
+    for (QLineEdit* field :
+         {date_from_picker->line_edit(), date_to_picker->line_edit(), amount_from_entry,
+          amount_to_entry, account_combo->lineEdit(), text_entry}) {
+        connect(field, &QLineEdit::returnPressed, this, [this] { run_search(); });
+    }
+    connect(results_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) open_entry(results_model->row_at(index.row()).id);
+    });
+    results_menu = new QMenu(this);
+    results_menu->setObjectName(QStringLiteral("results_menu"));
+    connect(results_menu->addAction(QStringLiteral("編集...")), &QAction::triggered, this, [this] {
+        if (const auto id = selected_entry()) open_entry(*id);
+    });
+    connect(results_menu->addAction(QStringLiteral("削除")), &QAction::triggered, this, [this] {
+        if (const auto id = selected_entry()) delete_entry(*id);
+    });
+    results_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(results_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = results_table->indexAt(at);
+        if (!index.isValid()) return;
+        results_table->setCurrentIndex(index);
+        results_menu->popup(results_table->viewport()->mapToGlobal(at));
+    });
+    connect(results_model, &SearchResultsModel::fetch_failed, this,
+            [this](const bookkeeping::Failure& failure) { report(*ctx_.dialogs, this, failure); });
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+
+    QWidget::setTabOrder(date_from_picker->line_edit(), date_to_picker->line_edit());
+    QWidget::setTabOrder(date_to_picker->line_edit(), amount_from_entry);
+    QWidget::setTabOrder(amount_from_entry, amount_to_entry);
+    QWidget::setTabOrder(amount_to_entry, account_combo);
+    QWidget::setTabOrder(account_combo, side_combo);
+    QWidget::setTabOrder(side_combo, text_entry);
+    QWidget::setTabOrder(text_entry, search_button);
+    QWidget::setTabOrder(search_button, clear_button);
+    QWidget::setTabOrder(clear_button, export_button);
+    QWidget::setTabOrder(export_button, results_table);
+
+    // No condition lists every entry: the window opens on the whole journal.
+    show_results(search::SearchConditions{}, 0);
+    date_from_picker->setFocus();
+}
+
+bool JournalSearchWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == results_table && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                if (const auto id = selected_entry()) open_entry(*id);
+                return true;
+            }
+            if (key->key() == Qt::Key_Delete) {
+                if (const auto id = selected_entry()) delete_entry(*id);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+std::optional<EntryId> JournalSearchWindow::selected_entry() const {
+    const QModelIndex current = results_table->currentIndex();
+    if (!current.isValid() || current.row() >= results_model->rowCount()) return std::nullopt;
+    return results_model->row_at(current.row()).id;
+}
+
+void JournalSearchWindow::run_search() {
+    search::SearchInput input;
+    input.date_from = date_from_picker->text();
+    input.date_to = date_to_picker->text();
+    input.amount_from = amount_from_entry->text();
+    input.amount_to = amount_to_entry->text();
+    input.account = account_combo->currentText();
+    const int side = side_combo->currentIndex();
+    input.side = side == 1   ? search::Side::debit
+                 : side == 2 ? search::Side::credit
+                             : search::Side::either;
+    input.text = text_entry->text();
+    const auto conditions = search::read_conditions(input);
+    if (!conditions) {
+        report(*ctx_.dialogs, this, conditions.failure());
+        return;
+    }
+    show_results(*conditions, 0);
+}
+
+void JournalSearchWindow::refresh_results() {
+    if (!shown_) return;
+    const QModelIndex current = results_table->currentIndex();
+    show_results(*shown_, current.isValid() ? current.row() : -1);
+}
+
+void JournalSearchWindow::clear_conditions() {
+    date_from_picker->clear();
+    date_to_picker->clear();
+    amount_from_entry->clear();
+    amount_to_entry->clear();
+    account_combo->setCurrentIndex(-1);
+    account_combo->setEditText(QString());
+    side_combo->setCurrentIndex(0);
+    text_entry->clear();
+    show_results(search::SearchConditions{}, 0);
+}
+
+void JournalSearchWindow::show_results(const search::SearchConditions& conditions, int keep_row) {
+    ++generation_;
+    const auto failure =
+        results_model->reset([db_path = ctx_.db_path, book = book_id, conditions](
+                                 const std::optional<search::Cursor>& after, int limit) {
+            return search::search_page(db_path, book, conditions, after, limit);
+        });
+    if (failure) {
+        report(*ctx_.dialogs, this, *failure);
+        return;
+    }
+    shown_ = conditions;
+    // Back to the row the user was on, as far as the rows already seen go.
+    if (keep_row > 0) {
+        while (results_model->rowCount() <= keep_row && results_model->canFetchMore(QModelIndex()))
+            results_model->fetchMore(QModelIndex());
+    }
+    if (results_model->rowCount() > 0) {
+        const int row = std::clamp(keep_row, 0, results_model->rowCount() - 1);
+        results_table->setCurrentIndex(results_model->index(row, 0));
+        results_table->scrollTo(results_model->index(row, 0));
+    } else {
+        results_table->scrollToTop();
+    }
+    show_count();
+}
+
+// The count needs every match, so it comes after the first rows, from another thread, unless the
+// first page already holds them all.
+void JournalSearchWindow::show_count() {
+    if (results_model->complete()) {
+        count_label->setText(count_text(results_model->rowCount()));
+        return;
+    }
+    count_label->setText(QStringLiteral("件数を数えています..."));
+    const auto count = [db_path = ctx_.db_path, book = book_id, conditions = *shown_] {
+        return search::count_matches(db_path, book, conditions);
+    };
+    if (!ctx_.defer_unseen_work) {
+        apply_count(generation_, count());
+        return;
+    }
+    auto* watcher = new QFutureWatcher<bookkeeping::Result<std::int64_t>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, generation = generation_] {
+                watcher->deleteLater();
+                apply_count(generation, watcher->result());
+            });
+    watcher->setFuture(QtConcurrent::run(count));
+}
+
+void JournalSearchWindow::apply_count(std::uint64_t generation,
+                                      const bookkeeping::Result<std::int64_t>& count) {
+    if (generation != generation_) return;
+    if (!count) {
+        count_label->clear();
+        report(*ctx_.dialogs, this, count.failure());
+        return;
+    }
+    count_label->setText(count_text(*count));
+}
+
+void JournalSearchWindow::open_entry(EntryId entry_id) {
+    if (entry_window) {
+        entry_window->raise();
+        entry_window->activateWindow();
+        return;
+    }
+    auto* window = new JournalEntryWindow(
+        this, account_list, book_id,
+        [this] {
+            refresh_results();
+            if (on_journal_changed) on_journal_changed();
+        },
+        entry_id, ctx_);
+    window->setWindowModality(Qt::ApplicationModal);
+    entry_window = window;
+    window->show();
+}
+
+void JournalSearchWindow::delete_entry(EntryId entry_id) {
+    if (!ctx_.dialogs->ask_yes_no(this, QStringLiteral("仕訳の削除"),
+                                  QStringLiteral("この仕訳を削除してもよろしいですか？"), false))
+        return;
+    const auto deleted = journal::delete_entry(ctx_.db_path, entry_id);
+    if (!deleted) {
+        report(*ctx_.dialogs, this, deleted.failure());
+        return;
+    }
+    ctx_.dialogs->message(this, MessageKind::information, QStringLiteral("成功"),
+                          QStringLiteral("仕訳が正常に削除されました。"));
+    refresh_results();
+    if (on_journal_changed) on_journal_changed();
+}
+
+void JournalSearchWindow::export_to_csv() {
+    if (!shown_) return;
+    const auto path = ctx_.dialogs->save_file(this, QStringLiteral("検索結果をCSVエクスポート"),
+                                              csv_file_types(), QStringLiteral(".csv"));
+    if (!path) return;
+    const auto exported = search::export_results_csv(ctx_.db_path, book_id, *shown_, *path);
+    if (!exported) {
+        report(*ctx_.dialogs, this, exported.failure());
+        return;
+    }
+    ctx_.dialogs->message(this, MessageKind::information, QStringLiteral("成功"),
+                          QStringLiteral("検索結果が正常にエクスポートされました:\n") + *path);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "bookkeeping/ids.h"
+#include "bookkeeping/result.h"
+#include "search/journal_search.h"
+#include "widgets/view_context.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class DatePicker;
+class JournalEntryWindow;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableView;
+class SearchResultsModel;
+
+// The journal search: conditions on top, the matching entries below, newest first. A separate
+// top-level window owned by the journal view; closing it destroys it. Enter or a double-click
+// opens the chosen entry in the entry editor, Delete deletes it, and the journal view is called
+// back after either.
+class JournalSearchWindow : public QWidget {
+    Q_OBJECT
+  public:
+    JournalSearchWindow(QWidget* master, BookId book_id, const QStringList& account_list,
+                        std::function<void()> on_journal_changed, const ViewContext& ctx);
+
+    // Reads the fields and lists what matches; bad input is refused with a message and the list
+    // stays as it was.
+    void run_search();
+    // Lists the last search again, keeping the chosen row where it can.
+    void refresh_results();
+    void clear_conditions();
+    void open_entry(EntryId entry_id);
+    void delete_entry(EntryId entry_id);
+    void export_to_csv();
+    // The entry of the chosen row, if any.
+    std::optional<EntryId> selected_entry() const;
+
+    BookId book_id;
+    QStringList account_list;
+    std::function<void()> on_journal_changed;
+    QPointer<JournalEntryWindow> entry_window;
+
+    DatePicker* date_from_picker = nullptr;
+    DatePicker* date_to_picker = nullptr;
+    QLineEdit* amount_from_entry = nullptr;
+    QLineEdit* amount_to_entry = nullptr;
+    QComboBox* account_combo = nullptr;
+    QComboBox* side_combo = nullptr;
+    QLineEdit* text_entry = nullptr;
+    QPushButton* search_button = nullptr;
+    QPushButton* clear_button = nullptr;
+    QPushButton* export_button = nullptr;
+    QLabel* count_label = nullptr;
+    QTableView* results_table = nullptr;
+    SearchResultsModel* results_model = nullptr;
+    // Right-click on a result: 編集... and 削除 for that row.
+    QMenu* results_menu = nullptr;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void show_results(const search::SearchConditions& conditions, int keep_row);
+    void show_count();
+    void apply_count(std::uint64_t generation, const bookkeeping::Result<std::int64_t>& count);
+
+    ViewContext ctx_;
+    std::optional<search::SearchConditions> shown_;
+    // Bumped by every search, so a count still to come from an earlier one is dropped.
+    std::uint64_t generation_ = 0;
+};
