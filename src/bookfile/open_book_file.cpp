@@ -55,7 +55,7 @@ QByteArray read_snapshot(const QString& path) {
     }
     const auto too_large = [] {
         return BadSource{QStringLiteral("ファイルが大きすぎます（上限 %1 MiB）")
-                             .arg(MAX_BOOK_FILE_BYTES / (1024 * 1024))};
+                             .arg(MAX_BOOK_FILE_BYTES / (qint64{1024} * 1024))};
     };
     if (info.size() > MAX_BOOK_FILE_BYTES) throw too_large();
     QFile file(path);
