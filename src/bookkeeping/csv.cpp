@@ -18,7 +18,7 @@ bool formula_start(char16_t c) {
 }  // namespace
 
 QByteArray csv_quote(const QString& field) {
-    const QByteArray utf8 = field.toUtf8();
+    QByteArray utf8 = field.toUtf8();
     const bool needs_quotes =
         utf8.contains(',') || utf8.contains('"') || utf8.contains('\r') || utf8.contains('\n');
     if (!needs_quotes) return utf8;

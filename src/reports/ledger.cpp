@@ -152,7 +152,7 @@ QString Ledger::full_desc(const LedgerTransaction& t) const {
 
 QString full_description(const QString& description, const QString& counter_account) {
     if (counter_account.isEmpty()) return description;
-    const QString counter = QLatin1Char('(') + counter_account + QLatin1Char(')');
+    QString counter = QLatin1Char('(') + counter_account + QLatin1Char(')');
     if (description.isEmpty()) return counter;
     return description + QLatin1Char(' ') + counter;
 }
@@ -175,6 +175,7 @@ Result<QStringList> load_account_labels(const QString& db_path, OptionalBookId b
     }
 }
 
+// NOLINTNEXTLINE(readability-function-size): the opening balance could be its own function.
 Result<Ledger> get_ledger_data(const QString& db_path, const LedgerRequest& request) {
     const QString account_text = request.account_text;
     if (account_text.isEmpty() || account_text == QStringLiteral("勘定科目なし"))

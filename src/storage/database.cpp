@@ -8,12 +8,24 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace storage {
 
+namespace {
+std::atomic<int> busy_timeout_ms{BUSY_TIMEOUT_MS};
+}  // namespace
+
+BusyTimeoutForTests::BusyTimeoutForTests(int milliseconds)
+    : previous_(busy_timeout_ms.exchange(milliseconds)) {}
+
+BusyTimeoutForTests::~BusyTimeoutForTests() {
+    busy_timeout_ms = previous_;
+}
+
 SQLite::Database open_database(const QString& path) {
-    SQLite::Database db(utf8(path), SQLite::OPEN_READWRITE, BUSY_TIMEOUT_MS);
+    SQLite::Database db(utf8(path), SQLite::OPEN_READWRITE, busy_timeout_ms);
     return db;
 }
 

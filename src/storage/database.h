@@ -18,6 +18,19 @@ namespace storage {
 // How long a connection waits for another copy of the program that holds the write lock.
 inline constexpr int BUSY_TIMEOUT_MS = 5000;
 
+// Shortens the wait of every connection open_database opens while it lives, for tests that hold
+// the write lock on purpose and would otherwise wait out the full timeout once per action.
+class BusyTimeoutForTests {
+  public:
+    explicit BusyTimeoutForTests(int milliseconds);
+    ~BusyTimeoutForTests();
+    BusyTimeoutForTests(const BusyTimeoutForTests&) = delete;
+    BusyTimeoutForTests& operator=(const BusyTimeoutForTests&) = delete;
+
+  private:
+    int previous_;
+};
+
 // Opens an existing application database read-write for one operation. Never creates the file:
 // only initialize_database may, so a failed operation cannot leave an empty file behind.
 // Throws SQLite::Exception like every SQLiteCpp call; callers catch at their boundary.

@@ -1,5 +1,6 @@
 #include "bookfile/book_file.h"
 #include "support/core_fault_sweep.h"
+#include "support/core_fault_vfs.h"
 #include "support/core_fixture.h"
 
 #include <QDir>
@@ -99,8 +100,6 @@ TEST_F(BookFileFaults, SavingABookFileLeavesTheTargetAsItWasUnderEveryFault) {
 
 #include "storage/database.h"
 
-#include <random>
-
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -122,7 +121,7 @@ TEST_F(BookFileFaults, AKilledImportLeavesTheOldBookOrTheNewOneNeverAMix) {
     EXPECT_GT(kills, 3);
 }
 
-TEST(LongImportCrashes, KilledAtRandomMomentsTheDatabaseIsBeforeOrAfter) {
+TEST(LongImportCrashes, KilledAtWritesThroughoutTheDatabaseIsBeforeOrAfter) {
     OwnTemporaryFolder temporary;
     TempDatabase source;
     const BookId book = source.create_book(QStringLiteral("大きな帳簿"));
@@ -156,33 +155,41 @@ TEST(LongImportCrashes, KilledAtRandomMomentsTheDatabaseIsBeforeOrAfter) {
     app.create_book(QStringLiteral("大きな帳簿"));
     const QString before = fault_vfs::content(app.path());
     QString after;
+    int writes = 0;
     {
         QTemporaryDir clean_dir;
         const QString clean = clean_dir.filePath(QStringLiteral("clean.db"));
-        QFile::copy(app.path(), clean);
-        ASSERT_TRUE(open_replacing(clean, file).ok());
+        ASSERT_TRUE(QFile::copy(app.path(), clean));
+        fault_vfs::count(fault_vfs::Op::write);
+        const bool opened = open_replacing(clean, file).ok();
+        writes = fault_vfs::operations();
+        fault_vfs::disarm();
+        ASSERT_TRUE(opened);
         after = fault_vfs::content(clean);
     }
-    std::mt19937 random(7);
-    int killed = 0;
-    for (int round = 0; round < 12; ++round) {
-        const int delay_us = static_cast<int>(random() % 1500000);
-        SCOPED_TRACE("killed after " + std::to_string(delay_us) + " us");
+    // Every write of a long import cannot be a kill point in reasonable time; a dozen spread
+    // evenly over them reach its early, middle and final stages on any machine.
+    constexpr int rounds = 12;
+    ASSERT_GT(writes, rounds);
+    for (int round = 1; round <= rounds; ++round) {
+        const int nth = writes * round / (rounds + 1);
+        SCOPED_TRACE("killed at write #" + std::to_string(nth) + " of " + std::to_string(writes));
         QTemporaryDir work;
         const QString path = work.filePath(QStringLiteral("accounting.db"));
-        QFile::copy(app.path(), path);
+        ASSERT_TRUE(QFile::copy(app.path(), path));
         std::fflush(nullptr);
         const pid_t child = fork();
-        if (child == 0) _exit(open_replacing(path, file).ok() ? 0 : 3);
-        usleep(static_cast<useconds_t>(delay_us));
-        kill(child, SIGKILL);
+        if (child == 0) {
+            fault_vfs::arm_crash(fault_vfs::Op::write, nth);
+            _exit(open_replacing(path, file).ok() ? 0 : 3);
+        }
         int status = 0;
         waitpid(child, &status, 0);
-        if (WIFSIGNALED(status)) ++killed;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the import outran the kill";
         const QString now = fault_vfs::content(path);
         EXPECT_TRUE(now == before || now == after) << "the database is in between";
     }
-    EXPECT_GT(killed, 0);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "journal/journal_store.h"
 #include "support/core_fixture.h"
 
+#include <gtest/gtest.h>
+
 namespace write_actions {
 
 namespace {
@@ -29,11 +31,14 @@ journal::EntryDraft draft() {
 }  // namespace
 
 void prepare(const QString& db_path) {
-    auto book = books::create_book(db_path, QStringLiteral("帳簿"));
-    if (!book) return;
+    const auto book = books::create_book(db_path, QStringLiteral("帳簿"));
+    ASSERT_TRUE(book.ok()) << "setup: " << book.failure().text.toStdString();
+    ASSERT_EQ(*book, BookId{1}) << "setup: the actions expect book 1";
     journal::EntryDraft d = draft();
     d.description = QStringLiteral("既存の仕訳");
-    (void)journal::save_entry(db_path, *book, std::nullopt, d);
+    const auto entry = journal::save_entry(db_path, *book, std::nullopt, d);
+    ASSERT_TRUE(entry.ok()) << "setup: " << entry.failure().text.toStdString();
+    ASSERT_EQ(*entry, EntryId{1}) << "setup: the actions expect entry 1";
 }
 
 std::vector<WriteAction> all(const QString& book_file) {

@@ -25,7 +25,8 @@ struct WriteAction {
 // accounts and one entry (id 1), and a book file at book_file to open.
 std::vector<WriteAction> all(const QString& book_file);
 
-// Fills an initialized database with what all() expects.
+// Fills an initialized database with what all() expects; a fatal test failure when it cannot,
+// so that no sweep compares against a wrong baseline. Call under ASSERT_NO_FATAL_FAILURE.
 void prepare(const QString& db_path);
 
 }  // namespace write_actions

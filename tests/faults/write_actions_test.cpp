@@ -24,7 +24,7 @@ class WriteActionFaults : public ::testing::TestWithParam<int> {
     QString book_file = files.filePath(QStringLiteral("帳簿.accbook"));
 
     void SetUp() override {
-        write_actions::prepare(db.path());
+        ASSERT_NO_FATAL_FAILURE(write_actions::prepare(db.path()));
         ASSERT_TRUE(
             bookfile::save_book(db.path(), BookId{1}, QStringLiteral("帳簿"), book_file).ok());
     }
@@ -45,6 +45,7 @@ TEST_P(WriteActionFaults, WaitsForAnotherCopysWriteLockThenReportsIt) {
     SCOPED_TRACE(a.name);
     const QString before = db.snapshot();
     {
+        const storage::BusyTimeoutForTests short_wait(50);
         SQLite::Database other = storage::open_database(db.path());
         other.exec("BEGIN IMMEDIATE");
         const auto status = a.run(db.path());
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(EveryWriteAction, WriteActionFaults,
 
 TEST(EntryCrashes, AKilledSaveLeavesTheEntryWhollyThereOrWhollyAbsent) {
     TempDatabase db;
-    write_actions::prepare(db.path());
+    ASSERT_NO_FATAL_FAILURE(write_actions::prepare(db.path()));
     const auto actions = write_actions::all(QString());
     for (const auto& a : actions) {
         if (a.name != "save new entry" && a.name != "save edited entry") continue;

@@ -236,6 +236,20 @@ TEST(OpenDatabase, NeverCreatesAMissingFile) {
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
+TEST(OpenDatabase, WaitsFiveSecondsForAnotherCopysLockUnlessATestShortensIt) {
+    TempDatabase db;
+    const auto timeout = [&] {
+        SQLite::Database conn = storage::open_database(db.path());
+        return conn.execAndGet("PRAGMA busy_timeout").getInt();
+    };
+    EXPECT_EQ(timeout(), 5000);
+    {
+        const storage::BusyTimeoutForTests short_wait(50);
+        EXPECT_EQ(timeout(), 50);
+    }
+    EXPECT_EQ(timeout(), 5000);
+}
+
 class Cascades : public BookTest {};
 
 TEST_F(Cascades, DeletingABookWithForeignKeysOnRemovesEverythingInIt) {

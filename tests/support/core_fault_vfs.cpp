@@ -2,32 +2,41 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
+#include <limits>
 #include <mutex>
+#include <thread>
 
 namespace fault_vfs {
 
 namespace {
 
+// The journal view counts entries on a worker thread while tests run, so the state is shared:
+// it sits behind a mutex, and an armed fault counts and fires only on the thread that armed it,
+// which keeps the Nth operation the Nth of the action under test.
 struct State {
     bool armed = false;
+    std::thread::id thread;
     Op op = Op::read;
     int nth = 0;
     int seen = 0;
     bool persistent = false;
     bool fired = false;
     bool crash = false;
-    int open_files = 0;
 };
 
+std::mutex mutex;
 State state;
+std::atomic<int> open_file_count{0};
 sqlite3_vfs* real_vfs = nullptr;
 sqlite3_vfs shim_vfs;
 
 // True when this operation must fail.
 bool hit(Op op) {
-    if (!state.armed || state.op != op) return false;
+    const std::lock_guard lock(mutex);
+    if (!state.armed || state.op != op || state.thread != std::this_thread::get_id()) return false;
     ++state.seen;
     if (state.seen == state.nth || (state.persistent && state.seen > state.nth)) {
         if (state.crash) ::raise(SIGKILL);
@@ -49,7 +58,7 @@ sqlite3_file* real_of(sqlite3_file* f) {
 int x_close(sqlite3_file* f) {
     sqlite3_file* real = real_of(f);
     const int rc = real->pMethods ? real->pMethods->xClose(real) : SQLITE_OK;
-    --state.open_files;
+    --open_file_count;
     return rc;
 }
 int x_read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
@@ -126,7 +135,7 @@ int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int*
     const int rc = real_vfs->xOpen(real_vfs, name, file->real, flags, out_flags);
     if (rc == SQLITE_OK) {
         file->base.pMethods = &methods;
-        ++state.open_files;
+        ++open_file_count;
     } else if (file->real->pMethods) {
         // Some VFSs leave a half-open file whose close must still run.
         file->real->pMethods->xClose(file->real);
@@ -202,30 +211,42 @@ void install() {
 }
 
 void arm(Op op, int nth, bool persistent) {
+    const std::lock_guard lock(mutex);
+    state = State{};
     state.armed = true;
+    state.thread = std::this_thread::get_id();
     state.op = op;
     state.nth = nth;
-    state.seen = 0;
     state.persistent = persistent;
-    state.fired = false;
-    state.crash = false;
 }
 
 void arm_crash(Op op, int nth) {
     arm(op, nth, false);
+    const std::lock_guard lock(mutex);
     state.crash = true;
 }
 
+void count(Op op) {
+    arm(op, std::numeric_limits<int>::max(), false);
+}
+
 void disarm() {
+    const std::lock_guard lock(mutex);
     state.armed = false;
 }
 
 bool fired() {
+    const std::lock_guard lock(mutex);
     return state.fired;
 }
 
+int operations() {
+    const std::lock_guard lock(mutex);
+    return state.seen;
+}
+
 int open_files() {
-    return state.open_files;
+    return open_file_count;
 }
 
 const char* name(Op op) {

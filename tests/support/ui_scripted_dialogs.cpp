@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+ScriptedDialogs::~ScriptedDialogs() {
+    EXPECT_TRUE(yes_no_answers.empty())
+        << yes_no_answers.size() << " scripted yes/no answer(s) never asked for";
+    EXPECT_TRUE(file_answers.empty())
+        << file_answers.size() << " scripted file answer(s) never asked for";
+    EXPECT_TRUE(text_answers.empty())
+        << text_answers.size() << " scripted text answer(s) never asked for";
+}
+
 void ScriptedDialogs::message(QWidget* owner, MessageKind kind, const QString& title,
                               const QString& text) {
     const QString name = kind == MessageKind::information ? QStringLiteral("information")

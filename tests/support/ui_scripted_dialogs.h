@@ -11,9 +11,15 @@
 #include <vector>
 
 // Records every box and question and answers from queues; a question nobody scripted fails the
-// test.
+// test, and so does an answer left unused when the fixture ends: a test that scripts a yes for a
+// question the code never asks is wrong.
 class ScriptedDialogs : public Dialogs {
   public:
+    ScriptedDialogs() = default;
+    ScriptedDialogs(const ScriptedDialogs&) = delete;
+    ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+    ~ScriptedDialogs() override;
+
     struct Shown {
         QWidget* owner;
         QString kind;  // "information", "warning", "error", "question", "question-warning",

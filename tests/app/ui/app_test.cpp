@@ -103,7 +103,6 @@ TEST_F(AppTest, CreatingABookMakesItCurrentAndRebuildsTheChosenView) {
     EXPECT_EQ(dialogs.take(),
               (QStringList{QStringLiteral("text|新規帳簿作成|新しい帳簿の名前を入力してください:"),
                            QStringLiteral("information|成功|新しい帳簿 'A' を作成しました。")}));
-    EXPECT_EQ(dialogs.shown.size(), 0u);
     EXPECT_EQ(app->current_book_name, QStringLiteral("A"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM accounts")), 10);
     ASSERT_TRUE(app->ledger_frame);

@@ -140,11 +140,11 @@ TEST_F(TrialBalanceFrameTest, RefusedEndDateAndDatabaseErrorLeaveThePanelEmpty) 
     EXPECT_EQ(frame->trial_balance_model->rowCount(), 0);
 
     auto fresh = make(book);
+    EXPECT_TRUE(dialogs.shown.empty()) << "building the view shows no box";
     db.exec(QStringLiteral("DROP TABLE journal_details"));
     fresh->generate_trial_balance();
     EXPECT_EQ(dialogs.take(), QStringList{"error|データベースエラー|試算表の作成に失敗しました: "
                                           "no such table: journal_details"});
-    EXPECT_EQ(dialogs.shown.size(), 0u);
     EXPECT_EQ(fresh->result_caption->text(), QStringLiteral("合計残高試算表"));
     EXPECT_EQ(fresh->trial_balance_model->rowCount(), 0);
 }
