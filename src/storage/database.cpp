@@ -97,9 +97,10 @@ bookkeeping::Status ensure_indexes(const QString& db_path, const std::function<v
         SQLite::Statement present(db,
                                   "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'index' AND "
                                   "name IN ('idx_journal_entries_book_date', "
-                                  "'idx_journal_details_entry', 'idx_journal_details_account')");
+                                  "'idx_journal_details_entry', 'idx_journal_details_account', "
+                                  "'idx_journal_details_amount')");
         present.executeStep();
-        if (present.getColumn(0).getInt() == 3) return bookkeeping::Done{};
+        if (present.getColumn(0).getInt() == 4) return bookkeeping::Done{};
         present.reset();
         struct Hook {
             const std::function<void()>* progress;

@@ -61,6 +61,7 @@ const char* const INDEXES_SQL =
     "CREATE INDEX IF NOT EXISTS idx_journal_entries_book_date\n"
     "    ON journal_entries (book_id, entry_date, id);\n"
     "CREATE INDEX IF NOT EXISTS idx_journal_details_entry ON journal_details (entry_id);\n"
-    "CREATE INDEX IF NOT EXISTS idx_journal_details_account ON journal_details (account_id);\n";
+    "CREATE INDEX IF NOT EXISTS idx_journal_details_account ON journal_details (account_id);\n"
+    "CREATE INDEX IF NOT EXISTS idx_journal_details_amount ON journal_details (amount);\n";
 
 }  // namespace storage

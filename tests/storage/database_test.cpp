@@ -80,6 +80,7 @@ TEST(InitializeDatabase, FirstStartCreatesTheSchemaAndTheAdminRow) {
     EXPECT_EQ(
         schema_rows(path),
         (QStringList{QStringLiteral("index idx_journal_details_account"),
+                     QStringLiteral("index idx_journal_details_amount"),
                      QStringLiteral("index idx_journal_details_entry"),
                      QStringLiteral("index idx_journal_entries_book_date"),
                      QStringLiteral("table accounts"), QStringLiteral("table books"),
@@ -176,7 +177,8 @@ class EnsureIndexes : public BookTest {
 TEST_F(EnsureIndexes, ADatabaseWithoutThemGetsThemAndKeepsItsTables) {
     db.exec(
         QStringLiteral("DROP INDEX idx_journal_entries_book_date; DROP INDEX "
-                       "idx_journal_details_entry; DROP INDEX idx_journal_details_account"));
+                       "idx_journal_details_entry; DROP INDEX idx_journal_details_account; "
+                       "DROP INDEX idx_journal_details_amount"));
     // 20,000 entries of two lines, as an earlier program would have left them.
     db.exec(QStringLiteral(
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
@@ -194,7 +196,7 @@ TEST_F(EnsureIndexes, ADatabaseWithoutThemGetsThemAndKeepsItsTables) {
 
     int calls = 0;
     ASSERT_TRUE(storage::ensure_indexes(db.path(), [&] { ++calls; }).ok());
-    EXPECT_EQ(index_count(), 3);
+    EXPECT_EQ(index_count(), 4);
     EXPECT_GT(calls, 0);
     EXPECT_EQ(table_sql(), tables);
     EXPECT_EQ(db.snapshot(), rows);
@@ -220,7 +222,7 @@ TEST_F(EnsureIndexes, AFailureIsADbErrorLineAndCreatesNoneOfThem) {
     db.exec(
         QStringLiteral("DROP INDEX idx_journal_entries_book_date; DROP INDEX "
                        "idx_journal_details_entry; DROP INDEX idx_journal_details_account; "
-                       "DROP TABLE journal_details"));
+                       "DROP INDEX idx_journal_details_amount; DROP TABLE journal_details"));
     const auto status = storage::ensure_indexes(db.path(), {});
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.failure().kind, bookkeeping::FailureKind::diagnostic);
