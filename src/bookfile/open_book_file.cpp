@@ -500,7 +500,6 @@ ImportedBook write_book(SQLite::Database& app, SourceRead& source, bool replace,
     sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, MAX_VALUE_BYTES);
     stopper.watch(handle, WRITE_STEPS_PER_CHECK);
-    app.exec("PRAGMA temp_store = MEMORY;");
 
     QString attached = source.copy.path();
     const std::string encoding = app.execAndGet("PRAGMA main.encoding").getString();

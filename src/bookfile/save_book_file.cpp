@@ -142,7 +142,6 @@ Status save_book(const QString& db_path, BookId book, const QString& book_name,
             SQLite::Database file(storage::utf8(temporary_path), SQLite::OPEN_READWRITE,
                                   storage::BUSY_TIMEOUT_MS);
             file.exec("PRAGMA foreign_keys = ON;");
-            file.exec("PRAGMA temp_store = MEMORY;");
             // Only read through this name; the file is the connection's main database.
             SQLite::Statement attach(file, "ATTACH ? AS app");
             attach.bind(1, storage::utf8(db_path));
