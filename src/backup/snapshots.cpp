@@ -72,10 +72,10 @@ void copy_pages(SQLite::Database& from, SQLite::Database& to, const Progress& pr
 QString unused_path(const QDir& dir, const QDateTime& when, Reason reason) {
     const QString stem = when.toString(TIME_FORMAT);
     for (int n = 0;; ++n) {
-        const QString path = dir.filePath(QStringLiteral("%1-%2-%3.db")
-                                              .arg(stem)
-                                              .arg(n, 2, 10, QLatin1Char('0'))
-                                              .arg(QLatin1String(reason_name(reason).key)));
+        QString path = dir.filePath(QStringLiteral("%1-%2-%3.db")
+                                        .arg(stem)
+                                        .arg(n, 2, 10, QLatin1Char('0'))
+                                        .arg(QLatin1String(reason_name(reason).key)));
         // Past 99 in one millisecond the name stays taken and the copy fails to move into place.
         if (n == 99 || !QFileInfo::exists(path)) return path;
     }
@@ -141,7 +141,7 @@ QString take_unpruned(const QString& db_path, Reason reason, const QDateTime& wh
     if (!QDir().mkpath(dir_path))
         throw std::runtime_error(
             QStringLiteral("フォルダを作成できません: %1").arg(dir_path).toStdString());
-    const QString target = unused_path(QDir(dir_path), when, reason);
+    QString target = unused_path(QDir(dir_path), when, reason);
     const QString temporary = target + QStringLiteral(".tmp");
     try {
         {

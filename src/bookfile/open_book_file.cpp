@@ -21,7 +21,7 @@ namespace bookfile {
 namespace {
 
 constexpr int MAX_VALUE_BYTES = 1'000'000;
-constexpr qint64 COPY_PIECE_BYTES = 1024 * 1024;
+constexpr qint64 COPY_PIECE_BYTES = qint64{1024} * 1024;
 constexpr int SOURCE_STEPS_PER_CHECK = 1000;
 constexpr int WRITE_STEPS_PER_CHECK = 50000;
 

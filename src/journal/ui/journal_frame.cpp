@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+// NOLINTNEXTLINE(readability-function-size): lays out one fixed view top to bottom.
 JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewContext& ctx)
     : QFrame(master), book_id(book_id_), items_per_page(journal::ITEMS_PER_PAGE), ctx_(ctx) {
     setObjectName(QStringLiteral("JournalFrame"));

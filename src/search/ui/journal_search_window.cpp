@@ -42,6 +42,7 @@ QString count_text(std::int64_t count) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-function-size): lays out one fixed window top to bottom.
 JournalSearchWindow::JournalSearchWindow(QWidget* master, BookId book_id_,
                                          const QStringList& account_list_,
                                          std::function<void()> on_journal_changed_,
