@@ -17,7 +17,7 @@ const std::vector<ShortcutHelp>& shortcut_help() {
         {QStringLiteral("右クリック →「編集...」「削除」"), QStringLiteral("仕訳の検索の結果"),
          QStringLiteral("その行の仕訳を編集する・削除する")},
         {QStringLiteral("Esc"), QStringLiteral("仕訳の検索"), QStringLiteral("ウィンドウを閉じる")},
-        {QStringLiteral("Ctrl+Shift+B"), QStringLiteral("どこでも"),
+        {QStringLiteral("Ctrl+Shift+B"), QStringLiteral("メイン画面"),
          QStringLiteral("「バックアップから復元」ウィンドウを開く")},
         {QStringLiteral("Enter / ダブルクリック"), QStringLiteral("バックアップから復元"),
          QStringLiteral("選んだバックアップから復元する")},

@@ -57,8 +57,9 @@ App::App(const ViewContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ct
     }
     update_book_creation_widgets();
 
+    // Only from the main window itself: an open editor must not have the database restored
+    // under it.
     auto* snapshots = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+B")), this);
-    snapshots->setContext(Qt::ApplicationShortcut);
     connect(snapshots, &QShortcut::activated, this, &App::open_snapshot_window);
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, [this] { open_help_window(); });

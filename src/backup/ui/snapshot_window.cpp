@@ -41,7 +41,7 @@ SnapshotWindow::SnapshotWindow(QWidget* parent, const ViewContext& ctx,
     snapshot_model = new SnapshotTableModel(this);
     snapshot_model->setObjectName(QStringLiteral("snapshot_model"));
     snapshot_table->setModel(snapshot_model);
-    grid::setup_grid_table(snapshot_table, {3, 2, 6, 1});
+    grid::setup_grid_table(snapshot_table, {3, 3, 5, 1});
     snapshot_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     snapshot_table->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(snapshot_table, 1);
