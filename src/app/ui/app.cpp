@@ -331,13 +331,7 @@ void App::delete_current_book() {
     ctx_.dialogs->message(this, MessageKind::information, QStringLiteral("成功"),
                           QStringLiteral("帳簿「%1」を削除しました。").arg(name));
     load_initial_book();
-    reload_book_selector(current_book_id ? current_book_name : NO_BOOKS_TEXT);
-    update_book_creation_widgets();
-    if (current_book_id) {
-        select_frame_by_name(current_frame_name);
-    } else {
-        show_no_book_message();
-    }
+    show_current_book();
 }
 
 bool App::snapshot_before(backup::Reason reason) {
@@ -376,6 +370,10 @@ void App::reload_after_restore() {
     } else {
         load_initial_book();
     }
+    show_current_book();
+}
+
+void App::show_current_book() {
     reload_book_selector(current_book_id ? current_book_name : NO_BOOKS_TEXT);
     update_book_creation_widgets();
     if (current_book_id) {

@@ -71,6 +71,9 @@ class App : public QMainWindow {
   private:
     void build_navigation();
     void reload_book_selector(const QString& text);
+    // The selector, the creation limit and the chosen view (or the no-book message) for the
+    // current book, after the books changed under the window.
+    void show_current_book();
     QList<QWidget*> live_views() const;
 
     ViewContext ctx_;

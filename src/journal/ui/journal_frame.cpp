@@ -3,6 +3,7 @@
 #include "journal/journal_csv.h"
 #include "journal/journal_page.h"
 #include "journal/journal_store.h"
+#include "journal/ui/entry_deletion.h"
 #include "journal/ui/journal_entry_window.h"
 #include "search/ui/journal_search_window.h"
 #include "widgets/dialogs.h"
@@ -411,17 +412,7 @@ void JournalFrame::open_journal_entry_window(std::optional<EntryId> entry_id) {
 }
 
 void JournalFrame::delete_journal_entry(EntryId entry_id) {
-    if (!ctx_.dialogs->ask_yes_no(this, QStringLiteral("仕訳の削除"),
-                                  QStringLiteral("この仕訳を削除してもよろしいですか？"), false))
-        return;
-    const auto deleted = journal::delete_entry(ctx_.db_path, entry_id);
-    if (!deleted) {
-        report(*ctx_.dialogs, this, deleted.failure());
-        return;
-    }
-    ctx_.dialogs->message(this, MessageKind::information, QStringLiteral("成功"),
-                          QStringLiteral("仕訳が正常に削除されました。"));
-    refresh_journal_list();
+    if (confirm_and_delete_entry(this, ctx_, entry_id)) refresh_journal_list();
 }
 
 void JournalFrame::export_to_csv() {

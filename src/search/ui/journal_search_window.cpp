@@ -2,6 +2,7 @@
 
 #include "bookkeeping/amounts.h"
 #include "journal/journal_store.h"
+#include "journal/ui/entry_deletion.h"
 #include "journal/ui/journal_entry_window.h"
 #include "search/ui/search_results_model.h"
 #include "widgets/date_picker.h"
@@ -367,16 +368,7 @@ void JournalSearchWindow::open_entry(EntryId entry_id) {
 }
 
 void JournalSearchWindow::delete_entry(EntryId entry_id) {
-    if (!ctx_.dialogs->ask_yes_no(this, QStringLiteral("仕訳の削除"),
-                                  QStringLiteral("この仕訳を削除してもよろしいですか？"), false))
-        return;
-    const auto deleted = journal::delete_entry(ctx_.db_path, entry_id);
-    if (!deleted) {
-        report(*ctx_.dialogs, this, deleted.failure());
-        return;
-    }
-    ctx_.dialogs->message(this, MessageKind::information, QStringLiteral("成功"),
-                          QStringLiteral("仕訳が正常に削除されました。"));
+    if (!confirm_and_delete_entry(this, ctx_, entry_id)) return;
     refresh_results();
     if (on_journal_changed) on_journal_changed();
 }
