@@ -85,9 +85,9 @@ App::App(const ViewContext& ctx, QWidget* parent)
     add_shortcuts();
 }
 
-// Each is listed in the F1 window too (app/shortcuts.cpp). They work only from the main window
-// itself, never from an editor above it: an open editor must not have the database restored
-// under it.
+// The main window's shortcuts, each listed in the F1 window too (app/shortcuts.cpp). They reach
+// the main window only, never an editor above it: an open editor must not have the database
+// restored under it.
 void App::add_shortcuts() {
     const struct {
         QKeySequence keys;
