@@ -48,7 +48,8 @@ void BM_Startup(benchmark::State& state) {
 void BM_Startup_Floor(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("accounting.db"));
-    storage::initialize_database(path);
+    const auto status = storage::try_initialize_database(path);
+    if (!status) throw std::runtime_error(status.failure().text.toStdString());
     (void)books::create_book(path, QStringLiteral("空の帳簿"));
     start_and_paint(state, path);
 }

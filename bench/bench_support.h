@@ -36,6 +36,14 @@ class SilentDialogs : public Dialogs {
         return std::nullopt;
     }
     void diagnostic(const QString&) override {}
+    void run_busy(QWidget*, const QString&, Stoppable,
+                  const std::function<void(BusyProgress&)>& work) override {
+        struct GoOn : BusyProgress {
+            bool advance(std::int64_t, std::int64_t) override { return true; }
+            bool ask_aside(const std::function<bool()>& ask) override { return ask(); }
+        } progress;
+        work(progress);
+    }
 
   private:
     bool throw_on_message_;

@@ -7,16 +7,13 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QTranslator>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -33,45 +30,31 @@ bool display_available() {
 #endif
 }
 
-// Start-up work that can take a while on a large database shows a box once it has taken more
-// than half a second. No window exists yet, so processing events here cannot reach the database.
-class StartupProgress {
-  public:
-    explicit StartupProgress(QString label) : label_(std::move(label)) { clock_.start(); }
-
-    void operator()() {
-        if (!box_) {
-            if (clock_.elapsed() < 500) return;
-            box_ = std::make_unique<QProgressDialog>(label_, QString(), 0, 0);
-            box_->setWindowTitle(QStringLiteral("Plovane"));
-            box_->setMinimumDuration(0);
-            box_->show();
-        }
-        QCoreApplication::processEvents();
-    }
-
-  private:
-    QString label_;
-    QElapsedTimer clock_;
-    std::unique_ptr<QProgressDialog> box_;
-};
-
 // A database made elsewhere may lack our indexes; building them on a large book takes a while.
-void ensure_indexes(const QString& db_path) {
-    StartupProgress progress(
-        QStringLiteral("データベースの索引を作成しています。しばらくお待ちください。"));
-    const auto status = storage::ensure_indexes(db_path, [&] { progress(); });
-    if (!status) storage::print_line(status.failure().text);
+// No window exists yet, so nothing can reach the database while the box is up.
+void ensure_indexes(Dialogs& dialogs, const QString& db_path) {
+    bookkeeping::Status built = bookkeeping::Done{};
+    dialogs.run_busy(nullptr,
+                     QStringLiteral("データベースの索引を作成しています。しばらくお待ちください。"),
+                     Stoppable::no, [&](BusyProgress& busy) {
+                         built = storage::ensure_indexes(db_path, [&busy] { busy.advance(0, 0); });
+                     });
+    if (!built) dialogs.diagnostic(built.failure().text);
 }
 
 // The first start of each day keeps a snapshot; failing to is no reason not to start.
-void take_daily_snapshot(const QString& db_path) {
+void take_daily_snapshot(Dialogs& dialogs, const QString& db_path) {
     const QDateTime now = QDateTime::currentDateTime();
     if (!QFileInfo::exists(db_path) || backup::has_daily_snapshot(db_path, now.date())) return;
-    StartupProgress progress(QStringLiteral("バックアップを作成しています..."));
-    const auto taken = backup::take_snapshot(db_path, backup::Reason::daily, now,
-                                             [&](std::int64_t, std::int64_t) { progress(); });
-    if (!taken) storage::print_line(QStringLiteral("DBエラー: ") + taken.failure().text);
+    bookkeeping::Result<QString> taken = QString();
+    dialogs.run_busy(
+        nullptr, QStringLiteral("バックアップを作成しています..."), Stoppable::no,
+        [&](BusyProgress& busy) {
+            taken = backup::take_snapshot(
+                db_path, backup::Reason::daily, now,
+                [&busy](std::int64_t done, std::int64_t total) { busy.advance(done, total); });
+        });
+    if (!taken) dialogs.diagnostic(QStringLiteral("DBエラー: ") + taken.failure().text);
 }
 
 }  // namespace
@@ -109,12 +92,13 @@ int main(int argc, char* argv[]) {
         box.exec();
         return 1;
     }
-    storage::initialize_database(paths.DB_PATH);
+    QtDialogs dialogs;
+    const auto initialized = storage::try_initialize_database(paths.DB_PATH);
+    if (!initialized) dialogs.diagnostic(initialized.failure().text);
 
     theme::apply_theme(application);
-    ensure_indexes(paths.DB_PATH);
-    take_daily_snapshot(paths.DB_PATH);
-    QtDialogs dialogs;
+    ensure_indexes(dialogs, paths.DB_PATH);
+    take_daily_snapshot(dialogs, paths.DB_PATH);
     App app(ViewContext{paths.DB_PATH, &dialogs, true});
     app.show();
     return QApplication::exec();

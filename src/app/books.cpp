@@ -87,6 +87,16 @@ Result<std::int64_t> count_books(const QString& db_path) {
     }
 }
 
+bool may_create_book(std::int64_t book_count) {
+    return book_count < MAX_CREATED_BOOKS;
+}
+
+Result<bool> may_create_book(const QString& db_path) {
+    const auto count = count_books(db_path);
+    if (!count) return count.failure();
+    return may_create_book(*count);
+}
+
 Result<BookId> create_book(const QString& db_path, const QString& name) {
     try {
         SQLite::Database db = open_database(db_path);

@@ -31,6 +31,15 @@ Result<std::optional<BookId>> find_book(const QString& db_path, const QString& n
 // Failure: a diagnostic.
 Result<std::int64_t> count_books(const QString& db_path);
 
+// The create button adds books up to two; opening a book file adds one whatever the count.
+inline constexpr std::int64_t MAX_CREATED_BOOKS = 2;
+
+// Whether the user may create a book while book_count books exist.
+bool may_create_book(std::int64_t book_count);
+
+// The same, counting the books. Failure: a diagnostic.
+Result<bool> may_create_book(const QString& db_path);
+
 // Inserts the book and its ten default accounts in one transaction. Failures: "エラー" for a
 // name already taken, "データベースエラー" for anything the engine reports (nothing remains).
 Result<BookId> create_book(const QString& db_path, const QString& name);

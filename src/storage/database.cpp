@@ -9,7 +9,6 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <cstdio>
 
 namespace storage {
 
@@ -40,12 +39,6 @@ QString text_or_empty(const SQLite::Column& column) {
 
 QString engine_message(const std::exception& e) {
     return QString::fromUtf8(e.what());
-}
-
-void print_line(const QString& line) {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
 }
 
 bookkeeping::Status try_initialize_database(const QString& db_path) {
@@ -120,11 +113,6 @@ bookkeeping::Status ensure_indexes(const QString& db_path, const std::function<v
     } catch (const std::exception& e) {
         return bookkeeping::diagnostic(QStringLiteral("DBエラー: ") + engine_message(e));
     }
-}
-
-void initialize_database(const QString& db_path) {
-    const auto status = try_initialize_database(db_path);
-    if (!status) print_line(status.failure().text);
 }
 
 }  // namespace storage

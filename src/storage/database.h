@@ -32,7 +32,7 @@ class BusyTimeoutForTests {
 };
 
 // Opens an existing application database read-write for one operation. Never creates the file:
-// only initialize_database may, so a failed operation cannot leave an empty file behind.
+// only try_initialize_database may, so a failed operation cannot leave an empty file behind.
 // Throws SQLite::Exception like every SQLiteCpp call; callers catch at their boundary.
 SQLite::Database open_database(const QString& path);
 
@@ -51,19 +51,13 @@ QString text_or_empty(const SQLite::Column& column);
 QString engine_message(const std::exception& e);
 
 // Creates and fills a new application database at db_path if nothing exists there. On failure
-// writes "データベース初期化エラー: {error}" to standard output and removes the file it began,
-// so that the next start tries again instead of using a half-made database.
-void initialize_database(const QString& db_path);
-
-// The same work, reporting its failure instead of printing it.
+// removes the file it began, so that the next start tries again instead of using a half-made
+// database. Failure: a "データベース初期化エラー: {error}" diagnostic.
 bookkeeping::Status try_initialize_database(const QString& db_path);
 
 // Creates whichever of the program's indexes a database made elsewhere lacks, in one
 // transaction, calling progress now and then while it works. Tables are never touched. A failure
 // is a "DBエラー: {error}" diagnostic; the program starts anyway.
 bookkeeping::Status ensure_indexes(const QString& db_path, const std::function<void()>& progress);
-
-// One line on standard output, flushed at once (diagnostic lines).
-void print_line(const QString& line);
 
 }  // namespace storage

@@ -21,24 +21,32 @@ BusyBox::BusyBox(QWidget* owner, const QString& label, bool stoppable)
     setRange(0, 0);
 }
 
-std::function<bool(std::int64_t, std::int64_t)> BusyBox::callback() {
-    return [this](std::int64_t done, std::int64_t total) {
-        if (clock_.isValid() && clock_.elapsed() < 50 && !(total > 0 && done >= total)) {
-            return !wasCanceled();
-        }
-        clock_.start();
-        if (total > 0) {
-            setRange(0, 1000);
-            setValue(static_cast<int>(done * 1000 / total));
-        } else {
-            setRange(0, 0);
-            setValue(0);
-        }
-        // Until the box is up it blocks nothing, so input waits for the work to end.
-        QCoreApplication::processEvents(isVisible() ? QEventLoop::AllEvents
-                                                    : QEventLoop::ExcludeUserInputEvents);
+bool BusyBox::advance(std::int64_t done, std::int64_t total) {
+    if (clock_.isValid() && clock_.elapsed() < 50 && !(total > 0 && done >= total)) {
         return !wasCanceled();
-    };
+    }
+    clock_.start();
+    if (total > 0) {
+        setRange(0, 1000);
+        setValue(static_cast<int>(done * 1000 / total));
+    } else {
+        setRange(0, 0);
+        setValue(0);
+    }
+    // The work may be holding a write transaction here. Every write starts from a user action,
+    // and none can reach a window now: until the box is up, input waits for the work to end;
+    // once it is up, the box is application modal. What else runs meanwhile (repaints, a view
+    // finishing its page) only reads, on its own connection, and sees the database as it was.
+    QCoreApplication::processEvents(isVisible() ? QEventLoop::AllEvents
+                                                : QEventLoop::ExcludeUserInputEvents);
+    return !wasCanceled();
+}
+
+bool BusyBox::ask_aside(const std::function<bool()>& ask) {
+    hide();
+    const bool yes = ask();
+    if (yes) show();
+    return yes;
 }
 
 void BusyBox::closeEvent(QCloseEvent* event) {

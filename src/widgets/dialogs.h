@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -15,6 +17,21 @@ struct FileType {
     QString name;
     QString pattern;
 };
+
+// What long work sees of the box that shows it.
+class BusyProgress {
+  public:
+    virtual ~BusyProgress() = default;
+    // Reports how far the work is (total 0 while not known) and lets the windows repaint; false
+    // once the user asked to stop.
+    virtual bool advance(std::int64_t done, std::int64_t total) = 0;
+    // Runs ask, a question put halfway through the work, with the box out of the way. The box
+    // comes back only on true: after false the work ends.
+    virtual bool ask_aside(const std::function<bool()>& ask) = 0;
+};
+
+// Whether long work offers 中止.
+enum class Stoppable { no, yes };
 
 // The only way the program tells or asks the user anything outside its own widgets. Injected,
 // so tests answer from a script instead of real dialogs.
@@ -37,6 +54,11 @@ class Dialogs {
                                             const QString& prompt) = 0;
     // A diagnostic line on standard output.
     virtual void diagnostic(const QString& line) = 0;
+    // Runs work with a progress box labelled label, owned by owner, and returns when it ends.
+    // The box keeps every user action away from the program's windows while work runs, so work
+    // may hold a write transaction across its progress reports.
+    virtual void run_busy(QWidget* owner, const QString& label, Stoppable stoppable,
+                          const std::function<void(BusyProgress&)>& work) = 0;
 };
 
 // Shows a core failure where it belongs: a warning or error box owned by owner, or a line on

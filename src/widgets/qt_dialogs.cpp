@@ -1,11 +1,13 @@
 #include "widgets/qt_dialogs.h"
 
-#include "storage/database.h"
+#include "widgets/busy_box.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+
+#include <cstdio>
 
 namespace {
 
@@ -76,6 +78,15 @@ std::optional<QString> QtDialogs::get_text(QWidget* owner, const QString& title,
     return text;
 }
 
+// Flushed at once, so a line reaches a pipe even when the program ends right after it.
 void QtDialogs::diagnostic(const QString& line) {
-    storage::print_line(line);
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void QtDialogs::run_busy(QWidget* owner, const QString& label, Stoppable stoppable,
+                         const std::function<void(BusyProgress&)>& work) {
+    BusyBox box(owner, label, stoppable == Stoppable::yes);
+    work(box);
 }

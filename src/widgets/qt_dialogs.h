@@ -2,7 +2,8 @@
 
 #include "widgets/dialogs.h"
 
-// Dialogs served by Qt's own message boxes, file dialogs and input dialog.
+// Dialogs served by Qt's own message boxes, file dialogs, input dialog and progress box, and
+// diagnostic lines on standard output.
 class QtDialogs : public Dialogs {
   public:
     void message(QWidget* owner, MessageKind kind, const QString& title,
@@ -17,4 +18,6 @@ class QtDialogs : public Dialogs {
     std::optional<QString> get_text(QWidget* owner, const QString& title,
                                     const QString& prompt) override;
     void diagnostic(const QString& line) override;
+    void run_busy(QWidget* owner, const QString& label, Stoppable stoppable,
+                  const std::function<void(BusyProgress&)>& work) override;
 };

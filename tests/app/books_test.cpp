@@ -83,6 +83,33 @@ TEST(Books, FirstBookCountAndLookup) {
               (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 }
 
+TEST(Books, CreatingStopsAtTwoBooks) {
+    const struct {
+        std::int64_t books;
+        bool may_create;
+        const char* why;
+    } cases[] = {
+        {0, true, "an empty installation"},
+        {1, true, "one book"},
+        {2, false, "the limit"},
+        {3, false, "a third book came from a book file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(books::may_create_book(c.books), c.may_create);
+    }
+
+    TempDatabase db;
+    EXPECT_TRUE(*books::may_create_book(db.path()));
+    db.exec(QStringLiteral("INSERT INTO books (name) VALUES ('A'), ('B')"));
+    EXPECT_FALSE(*books::may_create_book(db.path()));
+    db.exec(QStringLiteral("DROP TABLE books"));
+    const auto broken = books::may_create_book(db.path());
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.failure(),
+              bookkeeping::diagnostic(QStringLiteral("DBエラー: no such table: books")));
+}
+
 TEST(Books, ReadErrorsBecomeDiagnosticLines) {
     TempDatabase db;
     db.exec(QStringLiteral("DROP TABLE books"));

@@ -75,7 +75,7 @@ TEST(InitializeDatabase, FirstStartCreatesTheSchemaAndTheAdminRow) {
     const QString data_dir = dir.filePath(QStringLiteral("ユーザー/Plovane"));
     ASSERT_TRUE(storage::ensure_data_dir(data_dir));
     const QString path = QDir(data_dir).filePath(QStringLiteral("accounting.db"));
-    storage::initialize_database(path);
+    ASSERT_TRUE(storage::try_initialize_database(path).ok());
 
     EXPECT_EQ(
         schema_rows(path),
@@ -119,7 +119,7 @@ TEST(InitializeDatabase, SecondStartLeavesTheFileUntouched) {
     TempDatabase db;
     db.exec(QStringLiteral("INSERT INTO books (name) VALUES ('残る帳簿')"));
     const QString before = db.snapshot();
-    storage::initialize_database(db.path());
+    EXPECT_TRUE(storage::try_initialize_database(db.path()).ok());
     EXPECT_EQ(db.snapshot(), before);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM users WHERE username = 'admin'")), 1);
 }

@@ -16,14 +16,13 @@ void ScriptedDialogs::message(QWidget* owner, MessageKind kind, const QString& t
     const QString name = kind == MessageKind::information ? QStringLiteral("information")
                          : kind == MessageKind::warning   ? QStringLiteral("warning")
                                                           : QStringLiteral("error");
-    shown.push_back({owner, name, title, text});
+    record(owner, name, title, text);
 }
 
 bool ScriptedDialogs::ask_yes_no(QWidget* owner, const QString& title, const QString& text,
                                  bool warning_icon) {
-    shown.push_back({owner,
-                     warning_icon ? QStringLiteral("question-warning") : QStringLiteral("question"),
-                     title, text});
+    record(owner, warning_icon ? QStringLiteral("question-warning") : QStringLiteral("question"),
+           title, text);
     if (yes_no_answers.empty()) {
         ADD_FAILURE() << "unscripted question: " << title.toStdString() << " / "
                       << text.toStdString();
@@ -36,7 +35,7 @@ bool ScriptedDialogs::ask_yes_no(QWidget* owner, const QString& title, const QSt
 
 std::optional<QString> ScriptedDialogs::open_file(QWidget* owner, const QString& title,
                                                   const QList<FileType>& types) {
-    shown.push_back({owner, QStringLiteral("open"), title, QString()});
+    record(owner, QStringLiteral("open"), title, QString());
     last_file_types = types;
     if (file_answers.empty()) {
         ADD_FAILURE() << "unscripted open dialog: " << title.toStdString();
@@ -50,7 +49,7 @@ std::optional<QString> ScriptedDialogs::open_file(QWidget* owner, const QString&
 std::optional<QString> ScriptedDialogs::save_file(QWidget* owner, const QString& title,
                                                   const QList<FileType>& types,
                                                   const QString& default_extension) {
-    shown.push_back({owner, QStringLiteral("save"), title, QString()});
+    record(owner, QStringLiteral("save"), title, QString());
     last_file_types = types;
     last_default_extension = default_extension;
     if (file_answers.empty()) {
@@ -64,7 +63,7 @@ std::optional<QString> ScriptedDialogs::save_file(QWidget* owner, const QString&
 
 std::optional<QString> ScriptedDialogs::get_text(QWidget* owner, const QString& title,
                                                  const QString& prompt) {
-    shown.push_back({owner, QStringLiteral("text"), title, prompt});
+    record(owner, QStringLiteral("text"), title, prompt);
     if (text_answers.empty()) {
         ADD_FAILURE() << "unscripted text input: " << title.toStdString();
         return std::nullopt;
@@ -76,6 +75,34 @@ std::optional<QString> ScriptedDialogs::get_text(QWidget* owner, const QString& 
 
 void ScriptedDialogs::diagnostic(const QString& line) {
     diagnostics << line;
+}
+
+void ScriptedDialogs::run_busy(QWidget*, const QString& label, Stoppable,
+                               const std::function<void(BusyProgress&)>& work) {
+    busy_labels << label;
+    struct Scripted : BusyProgress {
+        int& aside_depth;
+        explicit Scripted(int& depth) : aside_depth(depth) {}
+        bool advance(std::int64_t, std::int64_t) override { return true; }
+        bool ask_aside(const std::function<bool()>& ask) override {
+            ++aside_depth;
+            const bool yes = ask();
+            --aside_depth;
+            return yes;
+        }
+    } progress(aside_depth_);
+    ++busy_depth_;
+    work(progress);
+    --busy_depth_;
+}
+
+void ScriptedDialogs::record(QWidget* owner, const QString& kind, const QString& title,
+                             const QString& text) {
+    if (busy_depth_ > aside_depth_) {
+        ADD_FAILURE() << kind.toStdString()
+                      << " box shown over a progress box: " << title.toStdString();
+    }
+    shown.push_back({owner, kind, title, text});
 }
 
 QStringList ScriptedDialogs::take() {

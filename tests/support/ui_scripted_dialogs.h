@@ -12,7 +12,9 @@
 
 // Records every box and question and answers from queues; a question nobody scripted fails the
 // test, and so does an answer left unused when the fixture ends: a test that scripts a yes for a
-// question the code never asks is wrong.
+// question the code never asks is wrong. Long work runs at once and is never stopped; a box shown
+// while a progress box is up, other than through ask_aside, fails the test, since the real one
+// would appear under or over it.
 class ScriptedDialogs : public Dialogs {
   public:
     ScriptedDialogs() = default;
@@ -30,6 +32,8 @@ class ScriptedDialogs : public Dialogs {
 
     std::vector<Shown> shown;
     QStringList diagnostics;
+    // The label of every progress box, in the order the work began.
+    QStringList busy_labels;
     // File dialogs record their types and default extension here.
     QList<FileType> last_file_types;
     QString last_default_extension;
@@ -50,7 +54,15 @@ class ScriptedDialogs : public Dialogs {
     std::optional<QString> get_text(QWidget* owner, const QString& title,
                                     const QString& prompt) override;
     void diagnostic(const QString& line) override;
+    void run_busy(QWidget* owner, const QString& label, Stoppable stoppable,
+                  const std::function<void(BusyProgress&)>& work) override;
 
     // The boxes shown so far, as "kind|title|text" lines, and forgets them.
     QStringList take();
+
+  private:
+    void record(QWidget* owner, const QString& kind, const QString& title, const QString& text);
+
+    int busy_depth_ = 0;
+    int aside_depth_ = 0;
 };

@@ -4,6 +4,9 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -60,6 +63,61 @@ TEST(QtDialogs, NamesThatLookLikeMarkupAreShownAsTyped) {
         EXPECT_EQ(box.label_format, Qt::PlainText);
         EXPECT_EQ(box.text, text);
     }
+}
+
+QStringList button_texts(const QWidget& box) {
+    QStringList texts;
+    for (const auto* button : box.findChildren<QPushButton*>())
+        texts << button->text();
+    return texts;
+}
+
+TEST(QtDialogs, WorkThatCanBeStoppedEndsAtItsNextReportAfterTheStopButton) {
+    QtDialogs dialogs;
+    QWidget owner;
+    bool seen = false;
+    dialogs.run_busy(&owner, QStringLiteral("帳簿ファイルを読み込んでいます..."), Stoppable::yes,
+                     [&](BusyProgress& busy) {
+                         auto* box = owner.findChild<QProgressDialog*>(QStringLiteral("busy_box"));
+                         ASSERT_TRUE(box);
+                         seen = true;
+                         EXPECT_EQ(box->windowTitle(), QStringLiteral("Plovane"));
+                         EXPECT_EQ(box->labelText(),
+                                   QStringLiteral("帳簿ファイルを読み込んでいます..."));
+                         EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+                         EXPECT_EQ(button_texts(*box), QStringList{QStringLiteral("中止")});
+                         EXPECT_TRUE(busy.advance(0, 0));
+                         box->findChild<QPushButton*>()->click();
+                         EXPECT_FALSE(busy.advance(1, 2));
+                     });
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(owner.findChild<QProgressDialog*>(), nullptr);
+}
+
+TEST(QtDialogs, OtherWorkCannotBeClosedAndStepsAsideForAQuestion) {
+    QtDialogs dialogs;
+    QWidget owner;
+    dialogs.run_busy(&owner, QStringLiteral("帳簿ファイルを保存しています..."), Stoppable::no,
+                     [&](BusyProgress& busy) {
+                         auto* box = owner.findChild<QProgressDialog*>(QStringLiteral("busy_box"));
+                         ASSERT_TRUE(box);
+                         EXPECT_EQ(button_texts(*box), QStringList());
+                         box->show();
+                         QTest::keyClick(box, Qt::Key_Escape);
+                         box->close();
+                         EXPECT_TRUE(box->isVisible());
+                         EXPECT_TRUE(busy.advance(1, 2));
+
+                         bool hidden_while_asked = false;
+                         EXPECT_TRUE(busy.ask_aside([&] {
+                             hidden_while_asked = box->isHidden();
+                             return true;
+                         }));
+                         EXPECT_TRUE(hidden_while_asked);
+                         EXPECT_TRUE(box->isVisible());
+                         EXPECT_FALSE(busy.ask_aside([] { return false; }));
+                         EXPECT_TRUE(box->isHidden());
+                     });
 }
 
 }  // namespace

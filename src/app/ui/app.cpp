@@ -4,17 +4,16 @@
 #include "app/books.h"
 #include "app/ui/book_selector.h"
 #include "app/ui/help_window.h"
+#include "app/ui/snapshot_before.h"
 #include "app/ui/tooltip.h"
 #include "backup/ui/snapshot_window.h"
 #include "journal/ui/journal_frame.h"
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/trial_balance_frame.h"
-#include "widgets/busy_box.h"
 #include "widgets/dialogs.h"
 #include "widgets/theme.h"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -26,7 +25,34 @@ namespace {
 const QString NO_BOOKS_TEXT = QStringLiteral("帳簿がありません");
 }
 
-App::App(const ViewContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx) {
+template <typename Frame>
+App::View App::view(const QString& name, const char* button_name, const QString& button_text,
+                    QPointer<Frame> App::*slot) {
+    return {name, button_name, button_text,
+            [slot](const App& app) -> QWidget* { return (app.*slot).data(); },
+            [slot](App& app) -> QWidget* {
+                delete (app.*slot).data();
+                app.*slot = new Frame(app.main_area, app.current_book_id, app.ctx_);
+                return (app.*slot).data();
+            }};
+}
+
+const std::vector<App::View>& App::views() {
+    static const std::vector<View> list = {
+        view(QStringLiteral("journal"), "journal_button", QStringLiteral("仕訳帳"),
+             &App::journal_frame),
+        view(QStringLiteral("ledger"), "ledger_button", QStringLiteral("総勘定元帳"),
+             &App::ledger_frame),
+        view(QStringLiteral("trial_balance"), "trial_balance_button", QStringLiteral("試算表"),
+             &App::trial_balance_frame),
+        view(QStringLiteral("accounts"), "accounts_button", QStringLiteral("勘定科目設定"),
+             &App::accounts_frame),
+    };
+    return list;
+}
+
+App::App(const ViewContext& ctx, QWidget* parent)
+    : QMainWindow(parent), ctx_(ctx), book_files_(this, ctx) {
     setObjectName(QStringLiteral("App"));
     setWindowTitle(QStringLiteral("Plovane"));
     resize(1024, 650);
@@ -56,13 +82,24 @@ App::App(const ViewContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ct
         show_no_book_message();
     }
     update_book_creation_widgets();
+    add_shortcuts();
+}
 
-    // Only from the main window itself: an open editor must not have the database restored
-    // under it.
-    auto* snapshots = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+B")), this);
-    connect(snapshots, &QShortcut::activated, this, &App::open_snapshot_window);
-    auto* help = new QShortcut(QKeySequence::HelpContents, this);
-    connect(help, &QShortcut::activated, this, [this] { open_help_window(); });
+// The main window's shortcuts, each listed in the F1 window too (app/shortcuts.cpp). They reach
+// the main window only, never an editor above it: an open editor must not have the database
+// restored under it.
+void App::add_shortcuts() {
+    const struct {
+        QKeySequence keys;
+        void (App::*action)();
+    } shortcuts[] = {
+        {QKeySequence(QStringLiteral("Ctrl+Shift+B")), &App::open_snapshot_window},
+        {QKeySequence(QKeySequence::HelpContents), &App::open_help_window},
+    };
+    for (const auto& shortcut : shortcuts) {
+        auto* made = new QShortcut(shortcut.keys, this);
+        connect(made, &QShortcut::activated, this, shortcut.action);
+    }
 }
 
 void App::open_help_window() {
@@ -99,25 +136,14 @@ void App::build_navigation() {
     column->addWidget(book_selector);
     column->addSpacing(30);
 
-    struct ViewButton {
-        const char* object_name;
-        QString text;
-        QString view;
-    };
-    const ViewButton view_buttons[] = {
-        {"journal_button", QStringLiteral("仕訳帳"), QStringLiteral("journal")},
-        {"ledger_button", QStringLiteral("総勘定元帳"), QStringLiteral("ledger")},
-        {"trial_balance_button", QStringLiteral("試算表"), QStringLiteral("trial_balance")},
-        {"accounts_button", QStringLiteral("勘定科目設定"), QStringLiteral("accounts")},
-    };
     bool first = true;
-    for (const auto& view_button : view_buttons) {
+    for (const View& view : views()) {
         if (!first) column->addSpacing(20);
         first = false;
-        auto* button = new QPushButton(view_button.text, navigation);
-        button->setObjectName(QString::fromLatin1(view_button.object_name));
-        const QString view = view_button.view;
-        connect(button, &QPushButton::clicked, this, [this, view] { select_frame_by_name(view); });
+        auto* button = new QPushButton(view.button_text, navigation);
+        button->setObjectName(QString::fromLatin1(view.button_name));
+        const QString name = view.name;
+        connect(button, &QPushButton::clicked, this, [this, name] { select_frame_by_name(name); });
         column->addWidget(button);
     }
     column->addSpacing(30);
@@ -200,14 +226,11 @@ void App::load_initial_book() {
 }
 
 QList<QWidget*> App::live_views() const {
-    QList<QWidget*> views;
-    for (QWidget* view :
-         {static_cast<QWidget*>(journal_frame.data()), static_cast<QWidget*>(ledger_frame.data()),
-          static_cast<QWidget*>(trial_balance_frame.data()),
-          static_cast<QWidget*>(accounts_frame.data())}) {
-        if (view) views.append(view);
+    QList<QWidget*> live;
+    for (const View& view : views()) {
+        if (QWidget* instance = view.live(*this)) live.append(instance);
     }
-    return views;
+    return live;
 }
 
 void App::select_frame_by_name(const QString& name) {
@@ -218,25 +241,9 @@ void App::select_frame_by_name(const QString& name) {
     if (no_book_frame) delete no_book_frame.data();
     current_frame_name = name;
 
-    QWidget* shown = nullptr;
-    if (name == QLatin1String("journal")) {
-        delete journal_frame.data();
-        journal_frame = new JournalFrame(main_area, current_book_id, ctx_);
-        shown = journal_frame;
-    } else if (name == QLatin1String("ledger")) {
-        delete ledger_frame.data();
-        ledger_frame = new LedgerFrame(main_area, current_book_id, ctx_);
-        shown = ledger_frame;
-    } else if (name == QLatin1String("trial_balance")) {
-        delete trial_balance_frame.data();
-        trial_balance_frame = new TrialBalanceFrame(main_area, current_book_id, ctx_);
-        shown = trial_balance_frame;
-    } else if (name == QLatin1String("accounts")) {
-        delete accounts_frame.data();
-        accounts_frame = new AccountsFrame(main_area, current_book_id, ctx_);
-        shown = accounts_frame;
-    }
-    if (shown) {
+    for (const View& view : views()) {
+        if (view.name != name) continue;
+        QWidget* shown = view.rebuild(*this);
         main_area_layout_->addWidget(shown, 0, 0);
         shown->show();
     }
@@ -267,26 +274,36 @@ void App::switch_book(const QString& selected_book_name) {
         report(*ctx_.dialogs, this, found.failure());
         return;
     }
-    if (!*found || *found == current_book_id) return;
-    current_book_id = *found;
-    current_book_name = selected_book_name;
+    if (*found) switch_to_book({**found, selected_book_name});
+}
+
+void App::switch_to_book(const books::Book& book) {
+    if (book.id == current_book_id) return;
+    current_book_id = book.id;
+    current_book_name = book.name;
     select_frame_by_name(current_frame_name);
 }
 
+void App::show_added_book(const books::Book& book) {
+    reload_book_selector(book.name);
+    switch_to_book(book);
+    update_book_creation_widgets();
+}
+
 void App::update_book_creation_widgets() {
-    auto count = books::count_books(ctx_.db_path);
-    if (!count) {
-        report(*ctx_.dialogs, this, count.failure());
+    const auto may_create = books::may_create_book(ctx_.db_path);
+    if (!may_create) {
+        report(*ctx_.dialogs, this, may_create.failure());
         return;
     }
-    if (*count >= 2) {
-        new_book_button->setEnabled(false);
-        book_box_layout_->addWidget(info_label, 0, 1);
-        info_label->show();
-    } else {
+    if (*may_create) {
         new_book_button->setEnabled(true);
         book_box_layout_->removeWidget(info_label);
         info_label->hide();
+    } else {
+        new_book_button->setEnabled(false);
+        book_box_layout_->addWidget(info_label, 0, 1);
+        info_label->show();
     }
 }
 
@@ -301,9 +318,7 @@ void App::create_new_book() {
     }
     ctx_.dialogs->message(this, MessageKind::information, QStringLiteral("成功"),
                           QStringLiteral("新しい帳簿 '%1' を作成しました。").arg(*name));
-    reload_book_selector(*name);
-    switch_book(*name);
-    update_book_creation_widgets();
+    show_added_book({*created, *name});
 }
 
 void App::delete_current_book() {
@@ -322,7 +337,7 @@ void App::delete_current_book() {
             true)) {
         return;
     }
-    if (!snapshot_before(backup::Reason::before_delete)) return;
+    if (!snapshot_before(this, ctx_, backup::Reason::before_delete)) return;
     const auto deleted = books::delete_book(ctx_.db_path, *current_book_id);
     if (!deleted) {
         report(*ctx_.dialogs, this, deleted.failure());
@@ -334,21 +349,12 @@ void App::delete_current_book() {
     show_current_book();
 }
 
-bool App::snapshot_before(backup::Reason reason) {
-    bookkeeping::Result<QString> taken = QString();
-    {
-        BusyBox busy(this, QStringLiteral("バックアップを作成しています..."), false);
-        const auto progress = busy.callback();
-        taken = backup::take_snapshot(
-            ctx_.db_path, reason, QDateTime::currentDateTime(),
-            [&progress](std::int64_t done, std::int64_t total) { progress(done, total); });
-    }
-    if (taken) return true;
-    return ctx_.dialogs->ask_yes_no(this, QStringLiteral("バックアップ確認"),
-                                    QStringLiteral("バックアップを作成できませんでした。\n%1\n\n"
-                                                   "バックアップなしで続けますか？")
-                                        .arg(taken.failure().text),
-                                    true);
+void App::_on_open() {
+    if (const auto opened = book_files_.open_book_file()) show_added_book(*opened);
+}
+
+void App::_on_save_as() {
+    book_files_.save_book_file(current_book_id, current_book_name);
 }
 
 void App::open_snapshot_window() {

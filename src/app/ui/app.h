@@ -1,12 +1,16 @@
 #pragma once
 
-#include "backup/snapshots.h"
+#include "app/books.h"
+#include "app/ui/book_file_actions.h"
 #include "bookkeeping/ids.h"
 #include "widgets/view_context.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+
+#include <functional>
+#include <vector>
 
 class BookSelector;
 class QFrame;
@@ -21,7 +25,9 @@ class Tooltip;
 class SnapshotWindow;
 
 // The main window: the navigation column, the book selector and book management on the left,
-// and the main area showing one view (or the no-book message) on the right.
+// and the main area showing one view (or the no-book message) on the right. The views are rows of
+// views(), the main window's shortcuts rows of add_shortcuts(); the book-file buttons are
+// BookFileActions.
 class App : public QMainWindow {
     Q_OBJECT
   public:
@@ -46,9 +52,6 @@ class App : public QMainWindow {
     void open_snapshot_window();
     // After a restore: the books, the current book (kept when it still exists) and the view.
     void reload_after_restore();
-    // Before a destructive step: takes a snapshot, or asks whether to go on without one. False
-    // when the user would rather stop.
-    bool snapshot_before(backup::Reason reason);
 
     OptionalBookId current_book_id;
     QString current_book_name;
@@ -69,14 +72,36 @@ class App : public QMainWindow {
     QPointer<QWidget> help_window;
 
   private:
+    // A view of the main area: its name (what current_frame_name holds), its navigation button,
+    // and its slot above.
+    struct View {
+        QString name;
+        const char* button_name;
+        QString button_text;
+        std::function<QWidget*(const App&)> live;
+        // Destroys the live instance, if any, and builds it anew for the current book.
+        std::function<QWidget*(App&)> rebuild;
+    };
+    // The views in the order of their buttons.
+    static const std::vector<View>& views();
+    template <typename Frame>
+    static View view(const QString& name, const char* button_name, const QString& button_text,
+                     QPointer<Frame> App::*slot);
+
     void build_navigation();
+    void add_shortcuts();
     void reload_book_selector(const QString& text);
+    // Makes book current and rebuilds the chosen view, unless it is current already.
+    void switch_to_book(const books::Book& book);
+    // After a book was created or opened: lists it, makes it current and applies the limit.
+    void show_added_book(const books::Book& book);
     // The selector, the creation limit and the chosen view (or the no-book message) for the
     // current book, after the books changed under the window.
     void show_current_book();
     QList<QWidget*> live_views() const;
 
     ViewContext ctx_;
+    BookFileActions book_files_;
     QGridLayout* main_area_layout_ = nullptr;
     QGridLayout* book_box_layout_ = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include "backup/snapshots.h"
 #include "backup/ui/snapshot_table_model.h"
-#include "widgets/busy_box.h"
 #include "widgets/dialogs.h"
 #include "widgets/grid_table.h"
 #include "widgets/theme.h"
@@ -115,15 +114,15 @@ void SnapshotWindow::restore_selected() {
         return;
     }
     bookkeeping::Status restored = bookkeeping::Done{};
-    {
-        BusyBox busy(this, QStringLiteral("バックアップを復元しています..."), false);
-        const auto progress = busy.callback();
-        restored = backup::restore_snapshot(
-            ctx_.db_path, chosen.path, QDateTime::currentDateTime(),
-            [&progress](std::int64_t done, std::int64_t total) { progress(done, total); },
-            snapshot_model->sound(current.row()) ? backup::Checked::already
-                                                 : backup::Checked::not_yet);
-    }
+    ctx_.dialogs->run_busy(
+        this, QStringLiteral("バックアップを復元しています..."), Stoppable::no,
+        [&](BusyProgress& busy) {
+            restored = backup::restore_snapshot(
+                ctx_.db_path, chosen.path, QDateTime::currentDateTime(),
+                [&busy](std::int64_t done, std::int64_t total) { busy.advance(done, total); },
+                snapshot_model->sound(current.row()) ? backup::Checked::already
+                                                     : backup::Checked::not_yet);
+        });
     refresh_snapshots();
     if (!restored) {
         report(*ctx_.dialogs, this, restored.failure());

@@ -6,6 +6,7 @@
 #include "storage/schema.h"
 #include "support/core_fixture.h"
 #include "support/ui_scripted_dialogs.h"
+#include "widgets/qt_dialogs.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -34,11 +35,48 @@ void make_file(const QString& path, const std::string& sql) {
     db.exec(sql);
 }
 
+// Scripted answers around Qt's own progress box, so that a test can press its button.
+class RealProgressBox : public Dialogs {
+  public:
+    explicit RealProgressBox(ScriptedDialogs& scripted) : scripted_(scripted) {}
+    void message(QWidget* owner, MessageKind kind, const QString& title,
+                 const QString& text) override {
+        scripted_.message(owner, kind, title, text);
+    }
+    bool ask_yes_no(QWidget* owner, const QString& title, const QString& text,
+                    bool warning_icon) override {
+        return scripted_.ask_yes_no(owner, title, text, warning_icon);
+    }
+    std::optional<QString> open_file(QWidget* owner, const QString& title,
+                                     const QList<FileType>& types) override {
+        return scripted_.open_file(owner, title, types);
+    }
+    std::optional<QString> save_file(QWidget* owner, const QString& title,
+                                     const QList<FileType>& types,
+                                     const QString& default_extension) override {
+        return scripted_.save_file(owner, title, types, default_extension);
+    }
+    std::optional<QString> get_text(QWidget* owner, const QString& title,
+                                    const QString& prompt) override {
+        return scripted_.get_text(owner, title, prompt);
+    }
+    void diagnostic(const QString& line) override { scripted_.diagnostic(line); }
+    void run_busy(QWidget* owner, const QString& label, Stoppable stoppable,
+                  const std::function<void(BusyProgress&)>& work) override {
+        real_.run_busy(owner, label, stoppable, work);
+    }
+
+  private:
+    ScriptedDialogs& scripted_;
+    QtDialogs real_;
+};
+
 class AppBookFilesTest : public ::testing::Test {
   protected:
     TempDatabase db;
     BookId first = db.create_book(QStringLiteral("帳簿A"));
     ScriptedDialogs dialogs;
+    RealProgressBox real_box{dialogs};
     QTemporaryDir files;
     std::unique_ptr<App> app;
 
@@ -69,6 +107,7 @@ TEST_F(AppBookFilesTest, SaveAsAsksForABookFileAndReportsWithoutAnOwner) {
     EXPECT_EQ(dialogs.shown[1].owner, nullptr);
     EXPECT_EQ(dialogs.take().last(),
               QStringLiteral("information|成功|帳簿「帳簿A」が正常に保存されました。"));
+    EXPECT_EQ(dialogs.busy_labels, QStringList{QStringLiteral("帳簿ファイルを保存しています...")});
     EXPECT_TRUE(QFile::exists(path));
 }
 
@@ -98,6 +137,7 @@ TEST_F(AppBookFilesTest, SavingWithoutABookWarnsAndWritesNothing) {
     EXPECT_EQ(dialogs.take(),
               QStringList{QStringLiteral("warning|エラー|保存対象の帳簿がありません。")});
     EXPECT_EQ(dialogs.diagnostics, QStringList());
+    EXPECT_EQ(dialogs.busy_labels, QStringList());
     EXPECT_EQ(QDir(files.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(db.snapshot(), before);
 }
@@ -112,6 +152,7 @@ TEST_F(AppBookFilesTest, CancelledDialogsOnlyWriteALine) {
                            QStringLiteral("ファイル選択がキャンセルされました。")}));
     EXPECT_EQ(dialogs.shown[1].title, QStringLiteral("開く"));
     EXPECT_EQ(dialogs.last_file_types.size(), 2);
+    EXPECT_EQ(dialogs.busy_labels, QStringList());
 }
 
 TEST_F(AppBookFilesTest, OpeningANewBookMakesItCurrentAndListsItLast) {
@@ -123,6 +164,8 @@ TEST_F(AppBookFilesTest, OpeningANewBookMakesItCurrentAndListsItLast) {
     EXPECT_EQ(dialogs.shown[1].owner, app.get());
     EXPECT_EQ(dialogs.take().last(),
               QStringLiteral("information|成功|帳簿「帳簿B」を正常にインポートしました。"));
+    EXPECT_EQ(dialogs.busy_labels,
+              QStringList{QStringLiteral("帳簿ファイルを読み込んでいます...")});
     EXPECT_EQ(selector_items(*app), (QStringList{"帳簿A", "帳簿B"}));
     EXPECT_EQ(app->book_selector->currentText(), QStringLiteral("帳簿B"));
     EXPECT_EQ(app->current_book_name, QStringLiteral("帳簿B"));
@@ -158,6 +201,11 @@ TEST_F(AppBookFilesTest, OpeningTheCurrentBooksNameAsksFirst) {
     EXPECT_EQ(selector_items(*app), QStringList{"帳簿A"});
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM accounts")), 0);
     EXPECT_TRUE(app->new_book_button->isEnabled());
+    // Only the はい took a snapshot, in a progress box of its own.
+    EXPECT_EQ(dialogs.busy_labels,
+              (QStringList{QStringLiteral("帳簿ファイルを読み込んでいます..."),
+                           QStringLiteral("帳簿ファイルを読み込んでいます..."),
+                           QStringLiteral("バックアップを作成しています...")}));
     // Only the はい replaced anything, and the book it replaced was kept first.
     const auto snapshots = backup::list_snapshots(db.path());
     ASSERT_EQ(snapshots.size(), 1u);
@@ -202,6 +250,8 @@ TEST_F(AppBookFilesTest, TheStopButtonOfTheProgressBoxStopsAnOpen) {
     db.post(first, QStringLiteral("2024-01-05"), QStringLiteral("残るべき仕訳"),
             {{"debit", 101, 5}, {"credit", 401, 5}});
     const QString before = db.snapshot();
+    app = std::make_unique<App>(ViewContext{db.path(), &real_box});
+    dialogs.take();
 
     // Presses the box's only button as soon as the box exists, shown or not yet.
     QStringList buttons;

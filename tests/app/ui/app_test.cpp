@@ -163,6 +163,7 @@ TEST_F(AppTest, DeletingTheOnlyBookShowsTheNoBookMessage) {
                 "question-warning|帳簿の削除|本当に帳簿「A」を削除しますか？\n\n"
                 "関連する全ての勘定科目や仕訳データも完全に削除され、この操作は元に戻せません。"),
             QStringLiteral("information|成功|帳簿「A」を削除しました。")}));
+    EXPECT_EQ(dialogs.busy_labels, QStringList{QStringLiteral("バックアップを作成しています...")});
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM accounts")), 0);
     EXPECT_EQ(app->book_selector->currentText(), QStringLiteral("帳簿がありません"));
     EXPECT_EQ(app->book_selector->count(), 0);
