@@ -3,7 +3,6 @@
 #include "bench_support.h"
 #include "generator.h"
 
-#include "bookkeeping/date_text.h"
 #include "reports/ledger.h"
 #include "reports/trial_balance.h"
 #include "reports/ui/ledger_frame.h"
@@ -68,7 +67,7 @@ double value_bytes(const reports::Ledger& ledger) {
 
 reports::LedgerRequest whole_period_of(const QString& db_path, std::int64_t code) {
     reports::LedgerRequest request;
-    request.account_text = QString::number(code);
+    request.account = QString::number(code);
     request.book_id = book_id(db_path);
     return request;
 }
@@ -77,10 +76,9 @@ reports::LedgerRequest whole_period_of(const QString& db_path, std::int64_t code
 void BM_TrialBalance(benchmark::State& state) {
     const QString path = database(state);
     const BookId book = book_id(path);
-    const QDate end(2099, 12, 31);
+    const QString end = QStringLiteral("2099-12-31");
     for (auto _ : state) {
-        auto report =
-            reports::generate_trial_balance(path, book, bookkeeping::to_date_text(end), end);
+        auto report = reports::generate_trial_balance(path, book, end);
         if (!report) throw std::runtime_error(report.failure().text.toStdString());
         benchmark::DoNotOptimize(report->grand_debit);
     }

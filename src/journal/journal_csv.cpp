@@ -11,11 +11,10 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
-#include <string>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
 
 #include <charconv>
 #include <iterator>
@@ -80,52 +79,133 @@ class IdPositions {
     std::vector<std::pair<std::int64_t, std::uint32_t>> sorted_;
 };
 
-// The distinct values of the lines' type column, ranked in the order ORDER BY type DESC gives:
-// blobs, then texts, then numbers, then NULL, bytes compared as the BINARY collation does.
-class TypeRanks {
-  public:
-    std::uint32_t add(const SQLite::Column& column) {
-        const int kind = column.isNull() ? 0 : column.isText() ? 2 : column.isBlob() ? 3 : 1;
-        std::string key(1, static_cast<char>('0' + kind));
-        key += bytes_of(column);
-        const auto [found, inserted] =
-            index_.try_emplace(std::move(key), static_cast<std::uint32_t>(values_.size()));
-        if (inserted) values_.push_back({kind, kind == 1 ? column.getDouble() : 0.0, found->first});
-        return found->second;
-    }
-
-    // Rank of each value added, by the number add gave it; equal values share a rank.
-    std::vector<std::uint32_t> ranks() const {
-        std::vector<std::uint32_t> order(values_.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = static_cast<std::uint32_t>(i);
-        std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
-            return compare(values_[a], values_[b]) > 0;
-        });
-        std::vector<std::uint32_t> rank(values_.size());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            const bool tie = i > 0 && compare(values_[order[i - 1]], values_[order[i]]) == 0;
-            rank[order[i]] = tie ? rank[order[i - 1]] : static_cast<std::uint32_t>(i);
-        }
-        return rank;
-    }
-
-  private:
-    struct Value {
-        int kind;
-        double number;
-        std::string_view key;  // kind digit, then the bytes
+// Reads the book's entries (only the selected ones, when there is a selection) in record order
+// into result, their texts into its store, and gives their ids in that order.
+std::vector<std::int64_t> read_entries(SQLite::Database& db, BookId book,
+                                       const EntrySelection* only, JournalLines& result) {
+    SQLite::Statement entries(db,
+                              "SELECT id, entry_date, description FROM journal_entries "
+                              "WHERE book_id = ? ORDER BY entry_date, id");
+    entries.bind(1, raw(book));
+    const auto store = [&result](std::string_view bytes) {
+        const JournalLines::Text text{static_cast<std::size_t>(result.texts.size()), bytes.size()};
+        result.texts.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        return text;
     };
-    static int compare(const Value& a, const Value& b) {
-        if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
-        if (a.kind == 0) return 0;
-        if (a.kind == 1) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
-        const int bytes = a.key.substr(1).compare(b.key.substr(1));
-        return bytes < 0 ? -1 : bytes > 0 ? 1 : 0;
+    std::vector<std::int64_t> ids;
+    while (entries.executeStep()) {
+        const std::int64_t id = entries.getColumn(0).getInt64();
+        if (only && !std::binary_search(only->begin(), only->end(), id)) continue;
+        ids.push_back(id);
+        result.entries.push_back(
+            {id, store(bytes_of(entries.getColumn(1))), store(bytes_of(entries.getColumn(2)))});
     }
-    std::unordered_map<std::string, std::uint32_t> index_;
-    std::vector<Value> values_;
+    if (result.entries.size() >= NONE) throw std::length_error("too many entries");
+    return ids;
+}
+
+using AccountPositions = QHash<std::int64_t, std::uint32_t>;
+
+// Every account of every book into result, as a line's account is found by its id alone; gives
+// each id's position.
+AccountPositions read_accounts(SQLite::Database& db, JournalLines& result) {
+    AccountPositions positions;
+    SQLite::Statement accounts(db, "SELECT id, code, name FROM accounts");
+    while (accounts.executeStep()) {
+        positions.insert(accounts.getColumn(0).getInt64(),
+                         static_cast<std::uint32_t>(result.accounts.size()));
+        result.accounts.push_back(
+            {accounts.getColumn(1).getInt64(), storage::text_or_empty(accounts.getColumn(2))});
+    }
+    return positions;
+}
+
+struct UnorderedLine {
+    std::int64_t id;
+    std::uint32_t entry;
+    std::uint32_t account;
+    JournalLines::Side side;
+    std::int64_t amount;
 };
+
+// Every line of the entries and accounts read, in table order. None as soon as a line's type is
+// anything but the text "debit" or "credit": where the types are of mixed kinds, only SQLite's
+// own comparison settles their order.
+std::optional<std::vector<UnorderedLine>> read_lines_in_table_order(
+    SQLite::Database& db, const IdPositions& entries, const AccountPositions& accounts) {
+    std::vector<UnorderedLine> read;
+    read.reserve(
+        static_cast<std::size_t>(db.execAndGet("SELECT COUNT(*) FROM journal_details").getInt64()));
+    SQLite::Statement lines(
+        db, "SELECT id, entry_id, account_id, type, amount FROM journal_details NOT INDEXED");
+    while (lines.executeStep()) {
+        // Only whole-number ids match a row's id, as the join's equality would.
+        const SQLite::Column entry_id = lines.getColumn(1);
+        const SQLite::Column account_id = lines.getColumn(2);
+        if (!entry_id.isInteger() || !account_id.isInteger()) continue;
+        const std::uint32_t entry = entries.find(entry_id.getInt64());
+        if (entry == NONE) continue;
+        const auto account = accounts.constFind(account_id.getInt64());
+        if (account == accounts.constEnd()) continue;
+        const SQLite::Column type = lines.getColumn(3);
+        const JournalLines::Side side = side_of(bytes_of(type));
+        if (!type.isText() || side == JournalLines::Side::other) return std::nullopt;
+        read.push_back(
+            {lines.getColumn(0).getInt64(), entry, *account, side, lines.getColumn(4).getInt64()});
+    }
+    return read;
+}
+
+// The lines by entry (entries are already in record order), then debit before credit, then id:
+// what ORDER BY type DESC gives when every type is "debit" or "credit".
+std::vector<JournalLines::Line> in_record_order(const std::vector<UnorderedLine>& read,
+                                                std::size_t entry_count) {
+    // By entry through counts, then each entry's few lines by side and id.
+    std::vector<std::uint32_t> first(entry_count + 1, 0);
+    for (const auto& line : read)
+        ++first[line.entry + 1];
+    std::partial_sum(first.begin(), first.end(), first.begin());
+    std::vector<std::uint32_t> order(read.size());
+    {
+        std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+        for (std::size_t i = 0; i < read.size(); ++i)
+            order[next[read[i].entry]++] = static_cast<std::uint32_t>(i);
+    }
+    for (std::size_t e = 0; e < entry_count; ++e) {
+        const auto begin = order.begin() + first[e];
+        const auto end = order.begin() + first[e + 1];
+        if (end - begin < 2) continue;
+        std::sort(begin, end, [&read](std::uint32_t a, std::uint32_t b) {
+            return std::tie(read[a].side, read[a].id) < std::tie(read[b].side, read[b].id);
+        });
+    }
+    std::vector<JournalLines::Line> lines;
+    lines.reserve(read.size());
+    for (const std::uint32_t i : order)
+        lines.push_back({read[i].entry, read[i].account, read[i].amount, read[i].side});
+    return lines;
+}
+
+// The lines in the order the joining query gives, for a book whose types the program does not
+// order itself.
+std::vector<JournalLines::Line> read_lines_joined(SQLite::Database& db, BookId book,
+                                                  const IdPositions& entries,
+                                                  const AccountPositions& accounts) {
+    SQLite::Statement query(db,
+                            "SELECT e.id, a.id, d.type, d.amount FROM journal_entries e "
+                            "JOIN journal_details d ON d.entry_id = e.id "
+                            "JOIN accounts a ON a.id = d.account_id WHERE e.book_id = ? "
+                            "ORDER BY e.entry_date, e.id, d.type DESC, d.id");
+    query.bind(1, raw(book));
+    std::vector<JournalLines::Line> lines;
+    while (query.executeStep()) {
+        const std::uint32_t entry = entries.find(query.getColumn(0).getInt64());
+        if (entry == NONE) continue;  // not selected
+        lines.push_back({entry, accounts.value(query.getColumn(1).getInt64()),
+                         query.getColumn(3).getInt64(), side_of(bytes_of(query.getColumn(2)))});
+    }
+    return lines;
+}
 
 }  // namespace
 
@@ -139,99 +219,11 @@ bookkeeping::Result<JournalLines> read_journal_lines(const QString& db_path, Boo
         // One snapshot, even if another copy of the program writes meanwhile.
         SQLite::Transaction snapshot(db);
         JournalLines result;
-
-        std::vector<std::int64_t> entry_ids;
-        {
-            SQLite::Statement entries(db,
-                                      "SELECT id, entry_date, description FROM journal_entries "
-                                      "WHERE book_id = ? ORDER BY entry_date, id");
-            entries.bind(1, raw(book));
-            const auto store = [&result](std::string_view bytes) {
-                const JournalLines::Text text{static_cast<std::size_t>(result.texts.size()),
-                                              bytes.size()};
-                result.texts.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
-                return text;
-            };
-            while (entries.executeStep()) {
-                const std::int64_t id = entries.getColumn(0).getInt64();
-                if (only && !std::binary_search(only->begin(), only->end(), id)) continue;
-                entry_ids.push_back(id);
-                result.entries.push_back({id, store(bytes_of(entries.getColumn(1))),
-                                          store(bytes_of(entries.getColumn(2)))});
-            }
-        }
-        if (result.entries.size() >= NONE) throw std::length_error("too many entries");
-        const IdPositions entry_position(entry_ids);
-        entry_ids = {};
-
-        QHash<std::int64_t, std::uint32_t> account_position;
-        {
-            SQLite::Statement accounts(db, "SELECT id, code, name FROM accounts");
-            while (accounts.executeStep()) {
-                account_position.insert(accounts.getColumn(0).getInt64(),
-                                        static_cast<std::uint32_t>(result.accounts.size()));
-                result.accounts.push_back({accounts.getColumn(1).getInt64(),
-                                           storage::text_or_empty(accounts.getColumn(2))});
-            }
-        }
-
-        struct Read {
-            std::int64_t id;
-            std::uint32_t entry;
-            std::uint32_t type_rank;  // the type's number from TypeRanks::add until ranked
-            std::uint32_t account;
-            JournalLines::Side side;
-            std::int64_t amount;
-        };
-        std::vector<Read> read;
-        read.reserve(static_cast<std::size_t>(
-            db.execAndGet("SELECT COUNT(*) FROM journal_details").getInt64()));
-        TypeRanks types;
-        {
-            SQLite::Statement lines(
-                db,
-                "SELECT id, entry_id, account_id, type, amount FROM journal_details NOT INDEXED");
-            while (lines.executeStep()) {
-                // Only whole-number ids match a row's id, as the join's equality would.
-                const SQLite::Column entry_id = lines.getColumn(1);
-                const SQLite::Column account_id = lines.getColumn(2);
-                if (!entry_id.isInteger() || !account_id.isInteger()) continue;
-                const std::uint32_t entry = entry_position.find(entry_id.getInt64());
-                if (entry == NONE) continue;
-                const auto account = account_position.constFind(account_id.getInt64());
-                if (account == account_position.constEnd()) continue;
-                const SQLite::Column type = lines.getColumn(3);
-                read.push_back({lines.getColumn(0).getInt64(), entry, types.add(type), *account,
-                                side_of(bytes_of(type)), lines.getColumn(4).getInt64()});
-            }
-        }
-        const std::vector<std::uint32_t> rank = types.ranks();
-        for (auto& line : read)
-            line.type_rank = rank[line.type_rank];
-
-        // By entry through counts, then each entry's few lines by type and id.
-        std::vector<std::uint32_t> first(result.entries.size() + 1, 0);
-        for (const auto& line : read)
-            ++first[line.entry + 1];
-        std::partial_sum(first.begin(), first.end(), first.begin());
-        std::vector<std::uint32_t> order(read.size());
-        {
-            std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
-            for (std::size_t i = 0; i < read.size(); ++i)
-                order[next[read[i].entry]++] = static_cast<std::uint32_t>(i);
-        }
-        for (std::size_t e = 0; e + 1 < first.size(); ++e) {
-            const auto begin = order.begin() + first[e];
-            const auto end = order.begin() + first[e + 1];
-            if (end - begin < 2) continue;
-            std::sort(begin, end, [&read](std::uint32_t a, std::uint32_t b) {
-                return std::tie(read[a].type_rank, read[a].id) <
-                       std::tie(read[b].type_rank, read[b].id);
-            });
-        }
-        result.lines.reserve(read.size());
-        for (const std::uint32_t i : order)
-            result.lines.push_back({read[i].entry, read[i].account, read[i].amount, read[i].side});
+        const IdPositions entries(read_entries(db, book, only, result));
+        const AccountPositions accounts = read_accounts(db, result);
+        auto read = read_lines_in_table_order(db, entries, accounts);
+        result.lines = read ? in_record_order(*read, result.entries.size())
+                            : read_lines_joined(db, book, entries, accounts);
         return result;
     } catch (const std::exception& e) {
         return bookkeeping::error(

@@ -21,10 +21,6 @@ namespace {
 
 using bookkeeping::Failure;
 
-Failure input_error(const QString& text) {
-    return bookkeeping::warning(QStringLiteral("入力エラー"), text);
-}
-
 Failure no_account() {
     return bookkeeping::error(QStringLiteral("エラー"),
                               QStringLiteral("勘定情報の取得に失敗しました。"));
@@ -34,15 +30,6 @@ Failure overflow() {
     return bookkeeping::error(
         QStringLiteral("エラー"),
         QStringLiteral("金額の合計が扱える範囲を超えるため、元帳を作成できません。"));
-}
-
-// An empty picker means an open end of the period; text that is no date is refused rather than
-// silently read as an open end.
-std::optional<QString> period_end(const QString& text, const std::optional<QDate>& date,
-                                  const QString& open_end) {
-    if (text.trimmed().isEmpty()) return open_end;
-    if (!date || !date->isValid()) return std::nullopt;
-    return bookkeeping::to_date_text(*date);
 }
 
 Failure too_long() {
@@ -133,6 +120,116 @@ class CounterNames {
     std::int32_t compound_ = -1;
 };
 
+struct Account {
+    std::int64_t id = 0;
+    QString name;
+    bool debit_normal = false;
+};
+
+std::optional<Account> find_account(SQLite::Database& db, BookId book, std::int64_t code) {
+    SQLite::Statement query(
+        db, "SELECT id, name, category FROM accounts WHERE book_id = ? AND code = ?");
+    query.bind(1, raw(book));
+    query.bind(2, code);
+    if (!query.executeStep()) return std::nullopt;
+    return Account{
+        query.getColumn(0).getInt64(), storage::text_or_empty(query.getColumn(1)),
+        bookkeeping::is_debit_balance_account(storage::text_or_empty(query.getColumn(2)))};
+}
+
+// The account's lines before the start netted against its normal side; none when the balance
+// leaves the 64-bit range.
+std::optional<std::int64_t> opening_balance(SQLite::Database& db, BookId book,
+                                            const Account& account, const QString& start) {
+    SQLite::Statement before(db, ENTRIES_BEFORE_SQL);
+    before.bind(1, raw(book));
+    before.bind(2, storage::utf8(start));
+    before.bind(3, FEW_ENTRIES_BEFORE);
+    before.executeStep();
+    const bool few = before.getColumn(0).getInt64() < FEW_ENTRIES_BEFORE;
+
+    SQLite::Statement sums(db, few ? OPENING_BY_ENTRIES_SQL : OPENING_BY_ACCOUNT_SQL);
+    sums.bind(1, account.id);
+    sums.bind(2, raw(book));
+    sums.bind(3, storage::utf8(start));
+    SplitSum opening;
+    while (sums.executeStep()) {
+        const std::string_view type = bytes_of(sums.getColumn(0));
+        const SplitSum sum{sums.getColumn(1).getInt64(), sums.getColumn(2).getInt64()};
+        if (type == (account.debit_normal ? "debit" : "credit")) opening.add(sum);
+        if (type == (account.debit_normal ? "credit" : "debit")) opening.subtract(sum);
+    }
+    return opening.value();
+}
+
+LineSide side_of(std::string_view type) {
+    if (type == "debit") return LineSide::debit;
+    if (type == "credit") return LineSide::credit;
+    return LineSide::other;
+}
+
+// Appends bytes to the ledger's text store; none once the store would outgrow its 32-bit offsets.
+std::optional<TextRef> store_text(QByteArray& texts, std::string_view bytes) {
+    const auto offset = static_cast<std::uint64_t>(texts.size());
+    if (offset + bytes.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    texts.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return TextRef{static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(bytes.size())};
+}
+
+// Appends the account's lines in the ledger's period, each with its counter-account and the
+// running balance from the opening balance on. Failures: too_long(), overflow().
+Status read_lines(SQLite::Database& db, BookId book, const Account& account, Ledger& ledger) {
+    SQLite::Statement lines(db, LINES_SQL);
+    lines.bind(1, account.id);
+    lines.bind(2, storage::utf8(ledger.start_date));
+    lines.bind(3, storage::utf8(ledger.end_date));
+    lines.bind(4, raw(book));
+
+    CounterNames counters(db, ledger.counter_names);
+    TextRef last_date;
+    std::int64_t balance = ledger.opening_balance;
+    while (lines.executeStep()) {
+        LedgerTransaction t;
+        // Lines come in date order: one stored date serves every line of that day.
+        const std::string_view date = bytes_of(lines.getColumn(0));
+        if (ledger.transactions.empty() || date != text_at(ledger.texts, last_date)) {
+            const auto stored = store_text(ledger.texts, date);
+            if (!stored) return too_long();
+            last_date = *stored;
+        }
+        t.entry_date = last_date;
+
+        const SQLite::Column description = lines.getColumn(1);
+        if (!description.isNull()) {
+            const auto stored = store_text(ledger.texts, bytes_of(description));
+            if (!stored) return too_long();
+            t.description = *stored;
+            t.has_description = true;
+        }
+
+        const SQLite::Column counter = lines.getColumn(4);
+        if (counter.isInteger())
+            t.counter = counters.account(counter.getInt64());
+        else if (!counter.isNull())
+            t.counter = counters.compound();
+
+        t.side = side_of(bytes_of(lines.getColumn(2)));
+        t.amount = lines.getColumn(3).getInt64();
+        if (t.side != LineSide::other) {
+            const bool normal_side = (t.side == LineSide::debit) == account.debit_normal;
+            const auto next = normal_side ? bookkeeping::checked_add(balance, t.amount)
+                                          : bookkeeping::checked_sub(balance, t.amount);
+            if (!next) return overflow();
+            balance = *next;
+        }
+        t.balance = balance;
+        ledger.transactions.push_back(t);
+    }
+    ledger.transactions.shrink_to_fit();
+    ledger.texts.squeeze();
+    return bookkeeping::Done{};
+}
+
 }  // namespace
 
 QString Ledger::entry_date(const LedgerTransaction& t) const {
@@ -147,14 +244,14 @@ QString Ledger::full_desc(const LedgerTransaction& t) const {
                                     : QString();
     const QString counter =
         t.counter >= 0 ? counter_names[static_cast<size_t>(t.counter)] : QString();
-    return full_description(description, counter);
+    QString text;
+    append_full_description(text, QStringView(description), QStringView(counter));
+    return text;
 }
 
-QString full_description(const QString& description, const QString& counter_account) {
-    if (counter_account.isEmpty()) return description;
-    QString counter = QLatin1Char('(') + counter_account + QLatin1Char(')');
-    if (description.isEmpty()) return counter;
-    return description + QLatin1Char(' ') + counter;
+Failure no_account_chosen() {
+    return bookkeeping::warning(QStringLiteral("入力エラー"),
+                                QStringLiteral("勘定科目を選択してください。"));
 }
 
 Result<QStringList> load_account_labels(const QString& db_path, OptionalBookId book_id) {
@@ -175,129 +272,31 @@ Result<QStringList> load_account_labels(const QString& db_path, OptionalBookId b
     }
 }
 
-// NOLINTNEXTLINE(readability-function-size): the opening balance could be its own function.
 Result<Ledger> get_ledger_data(const QString& db_path, const LedgerRequest& request) {
-    const QString account_text = request.account_text;
-    if (account_text.isEmpty() || account_text == QStringLiteral("勘定科目なし"))
-        return input_error(QStringLiteral("勘定科目を選択してください。"));
+    if (!request.account) return no_account_chosen();
+    // A code that is no whole number, or too large to be stored, names no account.
+    const auto code = bookkeeping::parse_label_code(*request.account);
+    if (!code.ok() || !request.book_id) return no_account();
+    const BookId book = *request.book_id;
 
     Ledger ledger;
-    const auto start =
-        period_end(request.start_text, request.start_date, bookkeeping::EARLIEST_DATE_TEXT);
-    if (!start)
-        return input_error(QStringLiteral(
-            "開始日が正しい日付ではありません。YYYY-MM-DD の形式で入力してください。"));
-    const auto end = period_end(request.end_text, request.end_date, bookkeeping::LATEST_DATE_TEXT);
-    if (!end)
-        return input_error(QStringLiteral(
-            "終了日が正しい日付ではありません。YYYY-MM-DD の形式で入力してください。"));
-    ledger.start_date = *start;
-    ledger.end_date = *end;
-
-    // A code that is no whole number, or too large to be stored, names no account.
-    const auto code = bookkeeping::parse_label_code(account_text);
-    if (!code.ok() || !request.book_id) return no_account();
-
+    ledger.start_date = request.start_date.value_or(bookkeeping::EARLIEST_DATE_TEXT);
+    ledger.end_date = request.end_date.value_or(bookkeeping::LATEST_DATE_TEXT);
     try {
         SQLite::Database db = storage::open_database(db_path);
         // One snapshot for the opening balance and the lines, even if another copy writes.
         SQLite::Transaction snapshot(db);
 
-        SQLite::Statement account(
-            db, "SELECT id, name, category FROM accounts WHERE book_id = ? AND code = ?");
-        account.bind(1, raw(*request.book_id));
-        account.bind(2, code.value);
-        if (!account.executeStep()) return no_account();
-        const std::int64_t account_id = account.getColumn(0).getInt64();
-        ledger.account_name = storage::text_or_empty(account.getColumn(1));
-        const bool debit_normal =
-            bookkeeping::is_debit_balance_account(storage::text_or_empty(account.getColumn(2)));
-        ledger.is_debit_balance_account = debit_normal;
+        const auto account = find_account(db, book, code.value);
+        if (!account) return no_account();
+        ledger.account_name = account->name;
+        ledger.is_debit_balance_account = account->debit_normal;
 
-        SplitSum opening;
-        {
-            SQLite::Statement before(db, ENTRIES_BEFORE_SQL);
-            before.bind(1, raw(*request.book_id));
-            before.bind(2, storage::utf8(ledger.start_date));
-            before.bind(3, FEW_ENTRIES_BEFORE);
-            before.executeStep();
-            const bool few = before.getColumn(0).getInt64() < FEW_ENTRIES_BEFORE;
-            SQLite::Statement sums(db, few ? OPENING_BY_ENTRIES_SQL : OPENING_BY_ACCOUNT_SQL);
-            sums.bind(1, account_id);
-            sums.bind(2, raw(*request.book_id));
-            sums.bind(3, storage::utf8(ledger.start_date));
-            while (sums.executeStep()) {
-                const std::string_view type = bytes_of(sums.getColumn(0));
-                const SplitSum sum{sums.getColumn(1).getInt64(), sums.getColumn(2).getInt64()};
-                const bool normal_side = type == (debit_normal ? "debit" : "credit");
-                const bool other_side = type == (debit_normal ? "credit" : "debit");
-                if (normal_side) opening.add(sum);
-                if (other_side) opening.subtract(sum);
-            }
-        }
-        const auto opening_balance = opening.value();
-        if (!opening_balance) return overflow();
-        ledger.opening_balance = *opening_balance;
+        const auto opening = opening_balance(db, book, *account, ledger.start_date);
+        if (!opening) return overflow();
+        ledger.opening_balance = *opening;
 
-        SQLite::Statement lines(db, LINES_SQL);
-        lines.bind(1, account_id);
-        lines.bind(2, storage::utf8(ledger.start_date));
-        lines.bind(3, storage::utf8(ledger.end_date));
-        lines.bind(4, raw(*request.book_id));
-
-        CounterNames counters(db, ledger.counter_names);
-        TextRef last_date;
-        std::int64_t balance = ledger.opening_balance;
-        const auto store = [&ledger](std::string_view bytes) -> std::optional<TextRef> {
-            const auto offset = static_cast<std::uint64_t>(ledger.texts.size());
-            if (offset + bytes.size() > std::numeric_limits<std::uint32_t>::max())
-                return std::nullopt;
-            ledger.texts.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
-            return TextRef{static_cast<std::uint32_t>(offset),
-                           static_cast<std::uint32_t>(bytes.size())};
-        };
-        while (lines.executeStep()) {
-            LedgerTransaction t;
-            // Lines come in date order: one stored date serves every line of that day.
-            const std::string_view date = bytes_of(lines.getColumn(0));
-            if (ledger.transactions.empty() || date != text_at(ledger.texts, last_date)) {
-                const auto stored = store(date);
-                if (!stored) return too_long();
-                last_date = *stored;
-            }
-            t.entry_date = last_date;
-
-            const SQLite::Column description = lines.getColumn(1);
-            if (!description.isNull()) {
-                const auto stored = store(bytes_of(description));
-                if (!stored) return too_long();
-                t.description = *stored;
-                t.has_description = true;
-            }
-
-            const SQLite::Column counter = lines.getColumn(4);
-            if (counter.isInteger())
-                t.counter = counters.account(counter.getInt64());
-            else if (!counter.isNull())
-                t.counter = counters.compound();
-
-            const std::string_view type = bytes_of(lines.getColumn(2));
-            t.amount = lines.getColumn(3).getInt64();
-            t.side = type == "debit"    ? LineSide::debit
-                     : type == "credit" ? LineSide::credit
-                                        : LineSide::other;
-            if (t.side != LineSide::other) {
-                const bool normal_side = (t.side == LineSide::debit) == debit_normal;
-                const auto next = normal_side ? bookkeeping::checked_add(balance, t.amount)
-                                              : bookkeeping::checked_sub(balance, t.amount);
-                if (!next) return overflow();
-                balance = *next;
-            }
-            t.balance = balance;
-            ledger.transactions.push_back(t);
-        }
-        ledger.transactions.shrink_to_fit();
-        ledger.texts.squeeze();
+        if (auto read = read_lines(db, book, *account, ledger); !read) return read.failure();
         return ledger;
     } catch (const std::exception& e) {
         return bookkeeping::error(
@@ -339,24 +338,12 @@ Status export_ledger_csv(const QString& path, const Ledger& ledger) {
             record.resize(0);
             bookkeeping::append_quoted_utf8(record, text(t.entry_date));
             record += ',';
-            // full_description, in bytes.
-            const QByteArrayView own = t.has_description ? text(t.description) : QByteArrayView();
-            const QByteArrayView counter =
+            description.resize(0);
+            append_full_description(
+                description, t.has_description ? text(t.description) : QByteArrayView(),
                 t.counter >= 0 ? QByteArrayView(counters[static_cast<size_t>(t.counter)])
-                               : QByteArrayView();
-            if (counter.isEmpty()) {
-                bookkeeping::append_quoted_text_utf8(record, own);
-            } else {
-                description.resize(0);
-                if (!own.isEmpty()) {
-                    description.append(own);
-                    description += ' ';
-                }
-                description += '(';
-                description.append(counter);
-                description += ')';
-                bookkeeping::append_quoted_text_utf8(record, description);
-            }
+                               : QByteArrayView());
+            bookkeeping::append_quoted_text_utf8(record, description);
             record += ',';
             if (t.side == LineSide::debit) append_number(t.amount);
             record += ',';

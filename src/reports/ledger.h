@@ -4,7 +4,7 @@
 #include "bookkeeping/result.h"
 
 #include <QByteArray>
-#include <QDate>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -17,13 +17,12 @@ namespace reports {
 using bookkeeping::Result;
 using bookkeeping::Status;
 
-// What the ledger view's widgets hold when a ledger is asked for.
+// The account and period a ledger is asked for. Dates are "yyyy-MM-dd" text; a period without a
+// start or an end runs from the earliest or to the latest date.
 struct LedgerRequest {
-    QString account_text;
-    QString start_text;
-    std::optional<QDate> start_date;
-    QString end_text;
-    std::optional<QDate> end_date;
+    std::optional<QString> account;  // an account label or a bare code; none when none is chosen
+    std::optional<QString> start_date;
+    std::optional<QString> end_date;
     OptionalBookId book_id;
 };
 
@@ -68,15 +67,29 @@ struct Ledger {
 // The book's account labels in code order. Failure: a "DBエラー: {error}" diagnostic.
 Result<QStringList> load_account_labels(const QString& db_path, OptionalBookId book_id);
 
-// The ledger of the account named by the request's text over its period: the balance carried
-// forward from before the start date, then every line of the account in the period by date,
-// entry and line, each with its counter-account and running balance. Read on one connection in
-// one read transaction. Failures: "入力エラー" (no account chosen, a date that is no date),
-// "エラー" (no such account; a total beyond the 64-bit range), "データベースエラー".
+// The ledger of the request's account over its period: the balance carried forward from before
+// the start date, then every line of the account in the period by date, entry and line, each
+// with its counter-account and running balance. Read on one connection in one read transaction.
+// Failures: no_account_chosen(), "エラー" (no such account; a total beyond the 64-bit range),
+// "データベースエラー".
 Result<Ledger> get_ledger_data(const QString& db_path, const LedgerRequest& request);
 
-// "{description} ({counter})", leaving out whichever part is missing.
-QString full_description(const QString& description, const QString& counter_account);
+// The "入力エラー" for a ledger asked for without an account, which comes before any complaint
+// about the period.
+bookkeeping::Failure no_account_chosen();
+
+// "{description} ({counter})", leaving out whichever part is empty. The one rule behind the
+// screen's text (QString) and the CSV's (UTF-8 bytes, since a QString per line would cost the
+// export more than the rest of its work).
+template <class Text, class View>
+void append_full_description(Text& out, View description, View counter) {
+    out.append(description);
+    if (counter.isEmpty()) return;
+    if (!description.isEmpty()) out.append(' ');
+    out.append('(');
+    out.append(counter);
+    out.append(')');
+}
 
 // Writes the ledger's CSV file: account, period, an empty record, the header, the balance carried
 // forward, then one record per line. Failure: "エクスポートエラー".

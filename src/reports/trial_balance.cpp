@@ -2,8 +2,6 @@
 
 #include "bookkeeping/amounts.h"
 #include "bookkeeping/categories.h"
-#include "bookkeeping/date_text.h"
-#include "reports/exact_sum.h"
 #include "storage/database.h"
 
 #include <QHash>
@@ -29,67 +27,47 @@ constexpr const char* SUMS_SQL =
     " WHERE e.book_id = ? AND e.entry_date <= ?"
     " GROUP BY d.account_id, d.type";
 
-struct Sums {
-    SplitSum debit;
-    SplitSum credit;
-};
+// Every account of the book in code order, with its lines up to the end date summed by side.
+std::vector<AccountSums> read_account_sums(SQLite::Database& db, BookId book,
+                                           const QString& end_date) {
+    std::vector<AccountSums> accounts;
+    QHash<std::int64_t, std::size_t> position;
+    SQLite::Statement account_query(
+        db, "SELECT id, name, category FROM accounts WHERE book_id = ? ORDER BY code");
+    account_query.bind(1, raw(book));
+    while (account_query.executeStep()) {
+        position.insert(account_query.getColumn(0).getInt64(), accounts.size());
+        accounts.push_back({storage::text_or_empty(account_query.getColumn(1)),
+                            storage::text_or_empty(account_query.getColumn(2)),
+                            {},
+                            {}});
+    }
+    SQLite::Statement sum_query(db, SUMS_SQL);
+    sum_query.bind(1, raw(book));
+    sum_query.bind(2, storage::utf8(end_date));
+    while (sum_query.executeStep()) {
+        const auto found = position.constFind(sum_query.getColumn(0).getInt64());
+        if (found == position.constEnd()) continue;
+        const std::string type = sum_query.getColumn(1).getString();
+        const SplitSum sum{sum_query.getColumn(2).getInt64(), sum_query.getColumn(3).getInt64()};
+        if (type == "debit")
+            accounts[*found].debit.add(sum);
+        else if (type == "credit")
+            accounts[*found].credit.add(sum);
+    }
+    return accounts;
+}
+
+// Adds amount to total; false when the sum leaves the 64-bit range.
+bool add_to(std::int64_t& total, std::int64_t amount) {
+    const auto sum = bookkeeping::checked_add(total, amount);
+    if (sum) total = *sum;
+    return sum.has_value();
+}
 
 }  // namespace
 
-bookkeeping::Result<TrialBalance> generate_trial_balance(const QString& db_path,
-                                                         OptionalBookId book_id,
-                                                         const QString& end_text,
-                                                         const std::optional<QDate>& end_date) {
-    if (end_text.trimmed().isEmpty())
-        return bookkeeping::warning(QStringLiteral("入力エラー"),
-                                    QStringLiteral("終了日を入力してください。"));
-    if (!end_date || !end_date->isValid())
-        return bookkeeping::warning(
-            QStringLiteral("入力エラー"),
-            QStringLiteral(
-                "終了日が正しい日付ではありません。YYYY-MM-DD の形式で入力してください。"));
-
-    TrialBalance report;
-    report.end_date = bookkeeping::to_date_text(*end_date);
-    if (!book_id) return report;
-
-    struct Account {
-        std::int64_t id;
-        QString name;
-        QString category;
-    };
-    std::vector<Account> accounts;
-    QHash<std::int64_t, Sums> sums;
-    try {
-        SQLite::Database db = storage::open_database(db_path);
-        SQLite::Transaction snapshot(db);
-        SQLite::Statement account_query(
-            db, "SELECT id, name, category FROM accounts WHERE book_id = ? ORDER BY code");
-        account_query.bind(1, raw(*book_id));
-        while (account_query.executeStep()) {
-            accounts.push_back({account_query.getColumn(0).getInt64(),
-                                storage::text_or_empty(account_query.getColumn(1)),
-                                storage::text_or_empty(account_query.getColumn(2))});
-        }
-        SQLite::Statement sum_query(db, SUMS_SQL);
-        sum_query.bind(1, raw(*book_id));
-        sum_query.bind(2, storage::utf8(report.end_date));
-        while (sum_query.executeStep()) {
-            const std::string type = sum_query.getColumn(1).getString();
-            const SplitSum sum{sum_query.getColumn(2).getInt64(),
-                               sum_query.getColumn(3).getInt64()};
-            auto& account_sums = sums[sum_query.getColumn(0).getInt64()];
-            if (type == "debit")
-                account_sums.debit.add(sum);
-            else if (type == "credit")
-                account_sums.credit.add(sum);
-        }
-    } catch (const std::exception& e) {
-        return bookkeeping::error(
-            QStringLiteral("データベースエラー"),
-            QStringLiteral("試算表の作成に失敗しました: ") + storage::engine_message(e));
-    }
-
+bookkeeping::Result<TrialBalance> group_trial_balance(const std::vector<AccountSums>& accounts) {
     const QStringList& categories = bookkeeping::categories();
     std::array<TrialBalanceGroup, 5> groups;
     for (int i = 0; i < 5; ++i)
@@ -97,31 +75,50 @@ bookkeeping::Result<TrialBalance> generate_trial_balance(const QString& db_path,
     for (const auto& account : accounts) {
         const auto order = bookkeeping::category_order(account.category);
         if (!order) continue;
-        const Sums account_sums = sums.value(account.id);
         const bool debit_normal = bookkeeping::is_debit_balance_account(account.category);
-        SplitSum net = debit_normal ? account_sums.debit : account_sums.credit;
-        net.subtract(debit_normal ? account_sums.credit : account_sums.debit);
+        SplitSum net = debit_normal ? account.debit : account.credit;
+        net.subtract(debit_normal ? account.credit : account.debit);
         const auto balance = net.value();
         if (!balance) return overflow();
         if (*balance == 0) continue;
         auto& group = groups[static_cast<size_t>(*order - 1)];
         TrialBalanceRow row{account.name, debit_normal ? *balance : 0, debit_normal ? 0 : *balance};
-        const auto total_debit = bookkeeping::checked_add(group.total_debit, row.debit);
-        const auto total_credit = bookkeeping::checked_add(group.total_credit, row.credit);
-        if (!total_debit || !total_credit) return overflow();
-        group.total_debit = *total_debit;
-        group.total_credit = *total_credit;
+        if (!add_to(group.total_debit, row.debit) || !add_to(group.total_credit, row.credit))
+            return overflow();
         group.rows.push_back(std::move(row));
     }
+    TrialBalance report;
     for (auto& group : groups) {
         if (group.rows.empty()) continue;
-        const auto grand_debit = bookkeeping::checked_add(report.grand_debit, group.total_debit);
-        const auto grand_credit = bookkeeping::checked_add(report.grand_credit, group.total_credit);
-        if (!grand_debit || !grand_credit) return overflow();
-        report.grand_debit = *grand_debit;
-        report.grand_credit = *grand_credit;
+        if (!add_to(report.grand_debit, group.total_debit) ||
+            !add_to(report.grand_credit, group.total_credit))
+            return overflow();
         report.groups.push_back(std::move(group));
     }
+    return report;
+}
+
+bookkeeping::Result<TrialBalance> generate_trial_balance(const QString& db_path,
+                                                         OptionalBookId book_id,
+                                                         const QString& end_date) {
+    if (!book_id) {
+        TrialBalance empty;
+        empty.end_date = end_date;
+        return empty;
+    }
+    std::vector<AccountSums> accounts;
+    try {
+        SQLite::Database db = storage::open_database(db_path);
+        // One snapshot for the accounts and their sums, even if another copy writes.
+        SQLite::Transaction snapshot(db);
+        accounts = read_account_sums(db, *book_id, end_date);
+    } catch (const std::exception& e) {
+        return bookkeeping::error(
+            QStringLiteral("データベースエラー"),
+            QStringLiteral("試算表の作成に失敗しました: ") + storage::engine_message(e));
+    }
+    auto report = group_trial_balance(accounts);
+    if (report) report->end_date = end_date;
     return report;
 }
 

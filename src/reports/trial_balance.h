@@ -2,12 +2,11 @@
 
 #include "bookkeeping/ids.h"
 #include "bookkeeping/result.h"
+#include "reports/exact_sum.h"
 
-#include <QDate>
 #include <QString>
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace reports {
@@ -37,14 +36,26 @@ struct TrialBalance {
     bool balanced() const { return grand_debit == grand_credit; }
 };
 
-// Balances of every account of the book from its first line up to and including the end date,
-// grouped by category; accounts of a freely typed category and zero balances are left out. One
-// grouped pass over the book's lines, never a query per account. No book gives an empty report.
-// Failures: "入力エラー" (end date empty or no date), "エラー" (a total beyond the 64-bit range),
-// "データベースエラー".
+// Balances of every account of the book from its first line up to and including the end date
+// ("yyyy-MM-dd"), grouped by category; accounts of a freely typed category and zero balances are
+// left out. One grouped pass over the book's lines, never a query per account. No book gives an
+// empty report. Failures: "エラー" (a total beyond the 64-bit range), "データベースエラー".
 bookkeeping::Result<TrialBalance> generate_trial_balance(const QString& db_path,
                                                          OptionalBookId book_id,
-                                                         const QString& end_text,
-                                                         const std::optional<QDate>& end_date);
+                                                         const QString& end_date);
+
+// An account's lines summed by side, in the exact form SQL gives the sums.
+struct AccountSums {
+    QString name;
+    QString category;
+    SplitSum debit;
+    SplitSum credit;
+};
+
+// The report's groups and totals (its end date left empty) from the accounts in code order: each
+// balance taken against the account's normal side, zero balances and freely typed categories left
+// out, the groups in category order. Failure: "エラー" when a balance or a total leaves the 64-bit
+// range.
+bookkeeping::Result<TrialBalance> group_trial_balance(const std::vector<AccountSums>& accounts);
 
 }  // namespace reports

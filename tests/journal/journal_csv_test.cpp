@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using bookkeeping::error;
@@ -20,17 +22,48 @@ class JournalCsv : public BookTest {
   protected:
     QString file = QDir(db.dir()).filePath(QStringLiteral("仕訳帳.csv"));
 
-    QByteArray exported() {
-        const auto status = journal::export_journal_csv(db.path(), book, file);
+    QByteArray exported(const journal::EntrySelection* only = nullptr) {
+        const auto status = journal::export_journal_csv(db.path(), book, file, only);
         EXPECT_TRUE(status.ok()) << (status.ok() ? "" : status.failure().text.toStdString());
         QFile in(file);
         EXPECT_TRUE(in.open(QIODevice::ReadOnly));
         return in.readAll();
     }
+
+    QByteArray joined(const journal::EntrySelection* only = nullptr);
 };
 
 const QByteArray HEADER =
     QByteArray("\xEF\xBB\xBF") + "仕訳ID,日付,摘要,勘定コード,勘定科目名,借方金額,貸方金額\r\n";
+
+// The export as the single query that joins and sorts every line would write it.
+QByteArray JournalCsv::joined(const journal::EntrySelection* only) {
+    QByteArray expected = HEADER;
+    SQLite::Database raw_db(db.path().toStdString());
+    SQLite::Statement query(raw_db,
+                            "SELECT e.id, e.entry_date, e.description, a.code, a.name, d.type, "
+                            "d.amount FROM journal_entries e JOIN journal_details d ON d.entry_id "
+                            "= e.id JOIN accounts a ON a.id = d.account_id WHERE e.book_id = ? "
+                            "ORDER BY e.entry_date ASC, e.id ASC, d.type DESC, d.id ASC");
+    query.bind(1, raw(book));
+    const auto text = [&query](int column) {
+        return QString::fromUtf8(static_cast<const char*>(query.getColumn(column).getBlob()),
+                                 query.getColumn(column).getBytes());
+    };
+    while (query.executeStep()) {
+        const std::int64_t id = query.getColumn(0).getInt64();
+        if (only && !std::binary_search(only->begin(), only->end(), id)) continue;
+        const QString type = text(5);
+        const QByteArray amount = QByteArray::number(query.getColumn(6).getInt64());
+        expected += QByteArray::number(id) + ',' + bookkeeping::csv_quote(text(1)) + ',' +
+                    bookkeeping::csv_quote(bookkeeping::spreadsheet_safe(text(2))) + ',' +
+                    QByteArray::number(query.getColumn(3).getInt64()) + ',' +
+                    bookkeeping::csv_quote(bookkeeping::spreadsheet_safe(text(4))) + ',' +
+                    (type == "debit" ? amount : QByteArray()) + ',' +
+                    (type == "credit" ? amount : QByteArray()) + "\r\n";
+    }
+    return expected;
+}
 
 TEST_F(JournalCsv, ABookWithoutEntriesGivesTheHeaderOnly) {
     EXPECT_EQ(exported(), HEADER);
@@ -86,34 +119,26 @@ TEST_F(JournalCsv, RecordOrderIsTheOrderTheJoiningQueryGives) {
             .arg(cash)
             .arg(sales)
             .arg(elsewhere));
-    QByteArray expected = HEADER;
+    const journal::EntrySelection some{5, 7, 31, 2000000000000};
+    const auto check = [this](const journal::EntrySelection* only, int records) {
+        const QByteArray expected = joined(only);
+        EXPECT_EQ(expected.count('\n'), records + 1) << "the fixture's lines that the join keeps";
+        EXPECT_EQ(exported(only), expected);
+    };
     {
-        SQLite::Database raw_db(db.path().toStdString());
-        SQLite::Statement query(
-            raw_db,
-            "SELECT e.id, e.entry_date, e.description, a.code, a.name, d.type, d.amount "
-            "FROM journal_entries e JOIN journal_details d ON d.entry_id = e.id "
-            "JOIN accounts a ON a.id = d.account_id WHERE e.book_id = ? "
-            "ORDER BY e.entry_date ASC, e.id ASC, d.type DESC, d.id ASC");
-        query.bind(1, raw(book));
-        const auto text = [&query](int column) {
-            return QString::fromUtf8(static_cast<const char*>(query.getColumn(column).getBlob()),
-                                     query.getColumn(column).getBytes());
-        };
-        while (query.executeStep()) {
-            const QString type = text(5);
-            const QByteArray amount = QByteArray::number(query.getColumn(6).getInt64());
-            expected += QByteArray::number(query.getColumn(0).getInt64()) + ',' +
-                        bookkeeping::csv_quote(text(1)) + ',' +
-                        bookkeeping::csv_quote(bookkeeping::spreadsheet_safe(text(2))) + ',' +
-                        QByteArray::number(query.getColumn(3).getInt64()) + ',' +
-                        bookkeeping::csv_quote(bookkeeping::spreadsheet_safe(text(4))) + ',' +
-                        (type == "debit" ? amount : QByteArray()) + ',' +
-                        (type == "credit" ? amount : QByteArray()) + "\r\n";
-        }
+        SCOPED_TRACE("types of every kind, which the join orders");
+        check(nullptr, 17);
+        check(&some, 7);
     }
-    EXPECT_EQ(expected.count('\n'), 18) << "the fixture's lines that the join keeps";
-    EXPECT_EQ(exported(), expected);
+    // Once every type is the text "debit" or "credit", the program orders the lines itself.
+    db.exec(
+        "DELETE FROM journal_details WHERE typeof(type) <> 'text' "
+        "OR type NOT IN ('debit', 'credit')");
+    {
+        SCOPED_TRACE("debit and credit only, ordered here");
+        check(nullptr, 12);
+        check(&some, 6);
+    }
 }
 
 // Descriptions and account names may come from a book file; a spreadsheet must not run them.

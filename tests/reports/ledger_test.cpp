@@ -1,6 +1,7 @@
 #include "reports/ledger.h"
 
-#include "bookkeeping/date_text.h"
+#include "bookkeeping/amounts.h"
+#include "bookkeeping/csv.h"
 #include "support/core_fixture.h"
 
 #include <QFile>
@@ -17,17 +18,13 @@ namespace {
 
 constexpr std::int64_t MAX = std::numeric_limits<std::int64_t>::max();
 
-// A request as the view makes it from its widgets.
-LedgerRequest request(BookId book, const QString& account, const QString& start,
-                      const QString& end) {
+// A request for the account over the period; an empty date leaves that end of the period open.
+LedgerRequest request(OptionalBookId book, const std::optional<QString>& account,
+                      const QString& start, const QString& end) {
     LedgerRequest r;
-    r.account_text = account;
-    r.start_text = start;
-    r.end_text = end;
-    const QDate s = bookkeeping::from_date_text(start);
-    const QDate e = bookkeeping::from_date_text(end);
-    if (s.isValid()) r.start_date = s;
-    if (e.isValid()) r.end_date = e;
+    r.account = account;
+    if (!start.isEmpty()) r.start_date = start;
+    if (!end.isEmpty()) r.end_date = end;
     r.book_id = book;
     return r;
 }
@@ -191,13 +188,7 @@ TEST_F(LedgerTest, PeriodEdgesAndClearedPickers) {
          {"2024-03-31", "2024-04-01", "2024-04-30", "2024-05-01"},
          "both pickers cleared"},
         {"2024-05-01", "2024-04-01", "2024-05-01", "2024-04-01", 111, {}, "start after end"},
-        {"  ",
-         "2024-03-31",
-         "0000-01-01",
-         "2024-03-31",
-         0,
-         {"2024-03-31"},
-         "blanks count as cleared"},
+        {"", "2024-03-31", "0000-01-01", "2024-03-31", 0, {"2024-03-31"}, "an open start"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -261,6 +252,56 @@ TEST_F(LedgerTest, CounterAccountNamesTheOtherSide) {
     }
 }
 
+QByteArray read_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+// The CSV puts each line's description together in UTF-8 bytes, without the screen's QString.
+// Over the counter-account cases and texts a CSV must quote, every line record must be what the
+// general CSV writer makes of what the screen shows.
+TEST_F(LedgerTest, CsvDescriptionsAreTheScreensOnes) {
+    db.exec(QStringLiteral("INSERT INTO accounts (book_id, code, name, category, subcategory) "
+                           "VALUES (%1, 402, '=雑収入', '収益', '')")
+                .arg(raw(book)));
+    db.post(book, "2024-04-01", QStringLiteral("売上計上"),
+            {{"debit", 101, 1500}, {"credit", 401, 1000}, {"credit", 402, 500}});
+    db.post(book, "2024-04-02", std::nullopt, {{"debit", 101, 5}, {"credit", 401, 5}});
+    db.post(book, "2024-04-03", QStringLiteral("片側だけ"), {{"debit", 101, 7}});
+    db.post(book, "2024-04-04", std::nullopt, {{"debit", 101, 9}});
+    db.post(book, "2024-04-05", QStringLiteral("家賃, \"4月\"\n支払"),
+            {{"credit", 101, 500}, {"debit", 525, 500}});
+    db.post(book, "2024-04-06", QStringLiteral("=1+1"), {{"debit", 101, 1}, {"credit", 402, 1}});
+    db.post(book, "2024-04-07", QStringLiteral("-"), {{"credit", 101, 2}});
+    db.post(book, "2024-04-08", QStringLiteral(""), {{"debit", 101, 3}, {"credit", 401, 3}});
+    for (const char* account : {"101", "401", "402"}) {
+        SCOPED_TRACE(account);
+        const auto ledger = reports::get_ledger_data(db.path(), request(book, account, "", ""));
+        ASSERT_TRUE(ledger.ok());
+        const QString path = db.dir() + QStringLiteral("/元帳.csv");
+        ASSERT_TRUE(reports::export_ledger_csv(path, *ledger).ok());
+        const QString reference = db.dir() + QStringLiteral("/画面.csv");
+        ASSERT_TRUE(bookkeeping::write_csv_file(reference, [&](bookkeeping::CsvWriter& csv) {
+                        for (const auto& t : ledger->transactions) {
+                            const QString amount = bookkeeping::format_plain(t.amount);
+                            const auto side = [&](reports::LineSide s) {
+                                return t.side == s ? bookkeeping::CsvField(amount) : std::nullopt;
+                            };
+                            csv.record({ledger->entry_date(t),
+                                        bookkeeping::spreadsheet_safe(ledger->full_desc(t)),
+                                        side(reports::LineSide::debit),
+                                        side(reports::LineSide::credit),
+                                        bookkeeping::format_plain(t.balance)});
+                        }
+                    }).ok());
+        const QByteArray exported = read_file(path);
+        const qsizetype lines = exported.indexOf("\r\n", exported.indexOf(",前期繰越,")) + 2;
+        ASSERT_GT(lines, 1);
+        EXPECT_EQ(exported.mid(lines), read_file(reference).mid(3)) << "the byte-order mark aside";
+    }
+}
+
 TEST_F(LedgerTest, RefusedInputReadsNothing) {
     // No database at this path: reaching it would be a database error.
     const QString missing = db.dir() + QStringLiteral("/nothing-here.db");
@@ -269,22 +310,18 @@ TEST_F(LedgerTest, RefusedInputReadsNothing) {
         const char* expected;
         const char* why;
     } cases[] = {
-        {request(book, "", "", ""), "warning|入力エラー|勘定科目を選択してください。",
-         "empty selector"},
-        {request(book, "勘定科目なし", "", ""), "warning|入力エラー|勘定科目を選択してください。",
-         "the no-accounts text"},
+        {request(book, std::nullopt, "", ""), "warning|入力エラー|勘定科目を選択してください。",
+         "no account chosen"},
         {request(book, "現金", "", ""), "error|エラー|勘定情報の取得に失敗しました。",
          "a name is no code"},
+        {request(book, "", "", ""), "error|エラー|勘定情報の取得に失敗しました。",
+         "an empty label is no code"},
         {request(book, "99999999999999999999 - 現金", "", ""),
          "error|エラー|勘定情報の取得に失敗しました。", "a code beyond 64 bits"},
-        {request(book, "101", "2024-02-30", ""),
-         "warning|入力エラー|開始日が正しい日付ではありません。YYYY-MM-DD "
-         "の形式で入力してください。",
-         "a start text that is no date"},
-        {request(book, "101", "", "2024/01/01"),
-         "warning|入力エラー|終了日が正しい日付ではありません。YYYY-MM-DD "
-         "の形式で入力してください。",
-         "an end text that is no date"},
+        {request(std::nullopt, std::nullopt, "", ""),
+         "warning|入力エラー|勘定科目を選択してください。", "no account before no book"},
+        {request(std::nullopt, "101", "", ""), "error|エラー|勘定情報の取得に失敗しました。",
+         "no book"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -333,12 +370,6 @@ TEST_F(LedgerTest, TotalsBeyondSixtyFourBitsAreRefusedNeverWrapped) {
         reports::get_ledger_data(db.path(), request(book, "101", "2024-01-03", ""));
     ASSERT_FALSE(opening.ok());
     EXPECT_EQ(opening.failure(), overflow);
-}
-
-QByteArray read_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
 }
 
 TEST_F(LedgerTest, CsvOfAnAccountWithoutLinesHasFiveRecords) {

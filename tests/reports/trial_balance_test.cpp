@@ -1,6 +1,5 @@
 #include "reports/trial_balance.h"
 
-#include "bookkeeping/date_text.h"
 #include "support/core_fixture.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +26,71 @@ QStringList describe(const TrialBalance& report) {
 
 bookkeeping::Result<TrialBalance> as_of(const QString& db_path, OptionalBookId book,
                                         const QString& end) {
-    const QDate date = bookkeeping::from_date_text(end);
-    return reports::generate_trial_balance(db_path, book, end,
-                                           date.isValid() ? std::optional(date) : std::nullopt);
+    return reports::generate_trial_balance(db_path, book, end);
+}
+
+constexpr std::int64_t MAX = std::numeric_limits<std::int64_t>::max();
+
+// A sum in the form the query gives it.
+reports::SplitSum split(std::int64_t value) {
+    return {value >> 32, value & 0xFFFFFFFF};
+}
+
+// Grouping needs no database: accounts in code order with their sums go in, the report comes out.
+TEST(TrialBalanceGrouping, RowsGroupsAndTotals) {
+    using reports::AccountSums;
+    const reports::SplitSum twice_max{(MAX >> 32) * 2, (MAX & 0xFFFFFFFF) * 2};
+    struct Case {
+        std::vector<AccountSums> accounts;
+        QStringList expected;  // describe() of the report, or the failure's text
+        const char* why;
+    } cases[] = {
+        {{}, {"合計 0 0"}, "no accounts"},
+        {{{"現金", "資産", split(500), split(200)}, {"売上", "収益", split(10), split(310)}},
+         {"【資産】", "300 現金 0", "小計 300 0", "【収益】", "0 売上 300", "小計 0 300",
+          "合計 300 300"},
+         "each balance against its normal side, in the column of that side"},
+        {{{"現金", "資産", split(100), split(400)}, {"売上", "収益", split(50), split(0)}},
+         {"【資産】", "-300 現金 0", "小計 -300 0", "【収益】", "0 売上 -50", "小計 0 -50",
+          "合計 -300 -50"},
+         "a balance against the normal side stays in its column, negative"},
+        {{{"費用a", "費用", split(1), split(0)},
+          {"現金", "資産", split(2), split(0)},
+          {"資本金", "純資産", split(0), split(3)},
+          {"買掛金", "負債", split(0), split(4)},
+          {"費用b", "費用", split(5), split(0)}},
+         {"【資産】", "2 現金 0", "小計 2 0", "【負債】", "0 買掛金 4", "小計 0 4", "【純資産】",
+          "0 資本金 3", "小計 0 3", "【費用】", "1 費用a 0", "5 費用b 0", "小計 6 0", "合計 8 7"},
+         "groups in category order, rows in the order given"},
+        {{{"普通預金", "資産", split(70), split(70)},
+          {"仮勘定", "その他", split(9), split(0)},
+          {"現金", "資産", split(1), split(0)}},
+         {"【資産】", "1 現金 0", "小計 1 0", "合計 1 0"},
+         "zero balances and freely typed categories are left out"},
+        {{{"現金", "資産", twice_max, split(MAX)}},
+         {"【資産】", QStringLiteral("%1 現金 0").arg(MAX), QStringLiteral("小計 %1 0").arg(MAX),
+          QStringLiteral("合計 %1 0").arg(MAX)},
+         "sides beyond 64 bits that net to a balance that fits"},
+        {{{"現金", "資産", twice_max, split(0)}},
+         {"金額の合計が扱える範囲を超えるため、試算表を作成できません。"},
+         "a balance beyond 64 bits"},
+        {{{"現金", "資産", split(MAX), split(0)}, {"預金", "資産", split(1), split(0)}},
+         {"金額の合計が扱える範囲を超えるため、試算表を作成できません。"},
+         "a group total beyond 64 bits"},
+        {{{"現金", "資産", split(MAX), split(0)}, {"家賃", "費用", split(1), split(0)}},
+         {"金額の合計が扱える範囲を超えるため、試算表を作成できません。"},
+         "a grand total beyond 64 bits"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto report = reports::group_trial_balance(c.accounts);
+        if (!report) {
+            EXPECT_EQ(report.failure().title, QStringLiteral("エラー"));
+            EXPECT_EQ(QStringList{report.failure().text}, c.expected);
+            continue;
+        }
+        EXPECT_EQ(describe(*report), c.expected);
+    }
 }
 
 class TrialBalanceTest : public BookTest {};
@@ -94,34 +155,15 @@ TEST_F(TrialBalanceTest, CategoryOrderCodeOrderAndBalancesAgainstTheNormalSide) 
     EXPECT_FALSE(report->balanced());
 }
 
-TEST_F(TrialBalanceTest, RefusedInputAndNoBookReadNothing) {
-    const QString missing = db.dir() + QStringLiteral("/nothing-here.db");
-    struct Case {
-        const char* end;
-        const char* expected;
-        const char* why;
-    } cases[] = {
-        {"", "入力エラー|終了日を入力してください。", "an empty end picker"},
-        {"2024-13-01",
-         "入力エラー|終了日が正しい日付ではありません。YYYY-MM-DD の形式で入力してください。",
-         "a text that is no date"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.why);
-        const auto report = as_of(missing, book, c.end);
-        ASSERT_FALSE(report.ok());
-        EXPECT_EQ(report.failure().kind, bookkeeping::FailureKind::warning);
-        EXPECT_EQ(report.failure().title + "|" + report.failure().text,
-                  QString::fromUtf8(c.expected));
-    }
-    const auto no_book = as_of(missing, std::nullopt, "2024-06-30");
+TEST_F(TrialBalanceTest, WithoutABookNothingIsRead) {
+    const auto no_book =
+        as_of(db.dir() + QStringLiteral("/nothing-here.db"), std::nullopt, "2024-06-30");
     ASSERT_TRUE(no_book.ok());
     EXPECT_EQ(no_book->end_date, QStringLiteral("2024-06-30"));
     EXPECT_EQ(describe(*no_book), QStringList{"合計 0 0"});
 }
 
 TEST_F(TrialBalanceTest, DatabaseErrorAndOverflow) {
-    constexpr std::int64_t MAX = std::numeric_limits<std::int64_t>::max();
     // Debits beyond 64 bits that net to a balance that fits are exact.
     db.post(book, "2024-01-01", QStringLiteral("a"), {{"debit", 101, MAX}, {"credit", 401, 1}});
     db.post(book, "2024-01-02", QStringLiteral("b"), {{"debit", 101, 9}, {"credit", 101, 9}});

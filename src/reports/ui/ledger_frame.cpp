@@ -1,5 +1,6 @@
 #include "reports/ui/ledger_frame.h"
 
+#include "bookkeeping/date_text.h"
 #include "reports/ui/ledger_table_model.h"
 #include "reports/ui/report_layout.h"
 #include "widgets/account_completion.h"
@@ -133,19 +134,44 @@ QStringList LedgerFrame::load_accounts_from_db() {
     return *labels;
 }
 
+namespace {
+
+// A picker left blank is an open end of the period; text that is no date is refused rather than
+// silently read as an open end.
+bookkeeping::Result<std::optional<QString>> period_edge(const DatePicker& picker,
+                                                        const QString& refusal) {
+    if (picker.text().trimmed().isEmpty()) return std::optional<QString>();
+    const auto date = picker.date();
+    if (!date) return bookkeeping::warning(QStringLiteral("入力エラー"), refusal);
+    return std::optional<QString>(bookkeeping::to_date_text(*date));
+}
+
+}  // namespace
+
 std::optional<reports::Ledger> LedgerFrame::_get_ledger_data() {
-    reports::LedgerRequest request;
-    request.account_text = account_selector->currentText();
-    request.start_text = start_date_picker->text();
-    request.start_date = start_date_picker->date();
-    request.end_text = end_date_picker->text();
-    request.end_date = end_date_picker->date();
-    request.book_id = book_id;
-    auto ledger = reports::get_ledger_data(ctx_.db_path, request);
-    if (!ledger) {
-        report(*ctx_.dialogs, this, ledger.failure());
+    const auto refuse = [this](const bookkeeping::Failure& failure) {
+        report(*ctx_.dialogs, this, failure);
         return std::nullopt;
-    }
+    };
+    reports::LedgerRequest request;
+    request.book_id = book_id;
+    // The text shown when the book has no accounts names none.
+    const QString account = account_selector->currentText();
+    if (account.isEmpty() || account == QStringLiteral("勘定科目なし"))
+        return refuse(reports::no_account_chosen());
+    request.account = account;
+    const auto start = period_edge(*start_date_picker,
+                                   QStringLiteral("開始日が正しい日付ではありません。YYYY-MM-DD "
+                                                  "の形式で入力してください。"));
+    if (!start) return refuse(start.failure());
+    request.start_date = *start;
+    const auto end =
+        period_edge(*end_date_picker, QStringLiteral("終了日が正しい日付ではありません。YYYY-MM-DD "
+                                                     "の形式で入力してください。"));
+    if (!end) return refuse(end.failure());
+    request.end_date = *end;
+    auto ledger = reports::get_ledger_data(ctx_.db_path, request);
+    if (!ledger) return refuse(ledger.failure());
     return std::move(ledger).value();
 }
 

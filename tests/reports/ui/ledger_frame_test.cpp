@@ -124,26 +124,54 @@ TEST_F(LedgerFrameTest, RefusedSelectionsEmptyThePanelAndSayWhy) {
     auto frame = make(book);
     frame->show_ledger();
     ASSERT_EQ(frame->ledger_model->rowCount(), 1);
+    const char* const NO_ACCOUNT = "warning|入力エラー|勘定科目を選択してください。";
+    const char* const BAD_START =
+        "warning|入力エラー|開始日が正しい日付ではありません。YYYY-MM-DD "
+        "の形式で入力してください。";
+    const char* const BAD_END =
+        "warning|入力エラー|終了日が正しい日付ではありません。YYYY-MM-DD "
+        "の形式で入力してください。";
+    const char* const UNKNOWN = "error|エラー|勘定情報の取得に失敗しました。";
     struct Case {
         QString account;
         QString start;
+        QString end;
         const char* expected;
+        const char* why;
     } cases[] = {
-        {QStringLiteral("勘定科目なし"), "2024-01-01",
-         "warning|入力エラー|勘定科目を選択してください。"},
-        {QStringLiteral("現金"), "2024-01-01", "error|エラー|勘定情報の取得に失敗しました。"},
-        {QStringLiteral("101"), "2024-1-1x",
-         "warning|入力エラー|開始日が正しい日付ではありません。YYYY-MM-DD "
-         "の形式で入力してください。"},
+        {QStringLiteral("勘定科目なし"), "2024-01-01", "2024-12-31", NO_ACCOUNT,
+         "the text shown without accounts"},
+        {QString(), "2024-01-01", "2024-12-31", NO_ACCOUNT, "an empty selector"},
+        {QStringLiteral("現金"), "2024-01-01", "2024-12-31", UNKNOWN, "a name is no code"},
+        {QStringLiteral("101"), "2024-1-1x", "2024-12-31", BAD_START, "a start that is no date"},
+        {QStringLiteral("101"), "2024-02-30", "2024-12-31", BAD_START, "a day the month lacks"},
+        {QStringLiteral("101"), "", "2024/01/01", BAD_END, "an end that is no date"},
+        {QStringLiteral("勘定科目なし"), "x", "x", NO_ACCOUNT, "the account is checked first"},
+        {QStringLiteral("101"), "x", "x", BAD_START, "then the start"},
+        {QStringLiteral("現金"), "", "x", BAD_END, "then the end, before the account is sought"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.expected);
+        SCOPED_TRACE(c.why);
         frame->account_selector->setEditText(c.account);
         frame->start_date_picker->set_date_text(c.start);
+        frame->end_date_picker->set_date_text(c.end);
         frame->show_ledger();
         EXPECT_EQ(frame->ledger_model->rowCount(), 0);
         EXPECT_EQ(dialogs.take(), QStringList{QString::fromUtf8(c.expected)});
     }
+}
+
+TEST_F(LedgerFrameTest, BlankPickersLeaveThePeriodOpen) {
+    db.post(book, "1999-01-01", QStringLiteral("昔"), {{"debit", 101, 1}, {"credit", 401, 1}});
+    db.post(book, "2100-01-01", QStringLiteral("先"), {{"debit", 101, 2}, {"credit", 401, 2}});
+    auto frame = make(book);
+    frame->start_date_picker->set_date_text(QStringLiteral("  "));
+    frame->end_date_picker->set_date_text(QString());
+    frame->show_ledger();
+    EXPECT_TRUE(dialogs.take().isEmpty());
+    ASSERT_EQ(frame->ledger_model->rowCount(), 3);
+    EXPECT_EQ(row_texts(*frame->ledger_model, 2),
+              (QStringList{"2100-01-01", "先 (売上)", " 2", "", " 3"}));
 }
 
 TEST_F(LedgerFrameTest, TypedAccountTextIsKeptAndCompletionOnlyOffers) {

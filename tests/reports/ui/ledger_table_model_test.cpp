@@ -21,10 +21,9 @@ TEST_F(LedgerTableModelTest, ALineOfAnotherTypeFillsNeitherColumn) {
     db.post(book, "2024-04-02", QStringLiteral("支払"),
             {{"credit", 101, 300}, {"debit", 525, 300}});
     reports::LedgerRequest request;
-    request.account_text = QStringLiteral("101 - 現金");
+    request.account = QStringLiteral("101 - 現金");
     request.book_id = book;
-    request.start_text = QStringLiteral("2024-04-01");
-    request.start_date = QDate(2024, 4, 1);
+    request.start_date = QStringLiteral("2024-04-01");
     auto ledger = reports::get_ledger_data(db.path(), request);
     ASSERT_TRUE(ledger.ok()) << ledger.failure().text.toStdString();
 

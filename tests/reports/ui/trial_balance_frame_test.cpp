@@ -131,13 +131,26 @@ TEST_F(TrialBalanceFrameTest, WithoutABookTheReportIsEmptyButMade) {
 
 TEST_F(TrialBalanceFrameTest, RefusedEndDateAndDatabaseErrorLeaveThePanelEmpty) {
     auto frame = make(book);
-    frame->generate_trial_balance();
-    ASSERT_GT(frame->trial_balance_model->rowCount(), 0);
-
-    frame->end_date_picker->clear();
-    frame->generate_trial_balance();
-    EXPECT_EQ(dialogs.take(), QStringList{"warning|入力エラー|終了日を入力してください。"});
-    EXPECT_EQ(frame->trial_balance_model->rowCount(), 0);
+    struct Case {
+        QString end;
+        const char* expected;
+    } cases[] = {
+        {QString(), "warning|入力エラー|終了日を入力してください。"},
+        {QStringLiteral("  "), "warning|入力エラー|終了日を入力してください。"},
+        {QStringLiteral("2024-13-01"),
+         "warning|入力エラー|終了日が正しい日付ではありません。YYYY-MM-DD "
+         "の形式で入力してください。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        frame->generate_trial_balance();
+        ASSERT_GT(frame->trial_balance_model->rowCount(), 0);
+        frame->end_date_picker->set_date_text(c.end);
+        frame->generate_trial_balance();
+        EXPECT_EQ(dialogs.take(), QStringList{QString::fromUtf8(c.expected)});
+        EXPECT_EQ(frame->trial_balance_model->rowCount(), 0);
+        frame->end_date_picker->set_date_text(QStringLiteral("2024-12-31"));
+    }
 
     auto fresh = make(book);
     EXPECT_TRUE(dialogs.shown.empty()) << "building the view shows no box";
