@@ -63,13 +63,8 @@ JournalEntryWindow::JournalEntryWindow(QWidget* master, const QStringList& accou
     auto* date_label = new QLabel(QStringLiteral("日付:"), form);
     date_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     form_grid->addWidget(date_label, 0, 0);
-    date_entry = new DatePicker(form);
-    date_entry->setObjectName(QStringLiteral("date_entry"));
-    {
-        QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(12);
-        date_entry->setFont(font);
-    }
+    date_entry = make_date_picker(form, QStringLiteral("date_entry"), PickerWidth::stretches,
+                                  DateFont{12, QStringLiteral("Arial")});
     form_grid->addWidget(date_entry, 0, 1);
 
     auto* description_label = new QLabel(QStringLiteral("摘要:"), form);
