@@ -255,7 +255,9 @@ void JournalEntryWindow::_update_balance_status() {
     const auto status = journal::balance_status(debit_amounts, credit_amounts);
     balance_label->setText(status.text);
     QPalette palette = balance_label->palette();
-    palette.setColor(QPalette::WindowText, QColor(status.color));
+    palette.setColor(QPalette::WindowText, status.balance == journal::Balance::balanced
+                                               ? QColor(QStringLiteral("green"))
+                                               : QColor(QStringLiteral("red")));
     balance_label->setPalette(palette);
 }
 
