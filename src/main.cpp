@@ -71,7 +71,7 @@ void take_daily_snapshot(const QString& db_path) {
     StartupProgress progress(QStringLiteral("バックアップを作成しています..."));
     const auto taken = backup::take_snapshot(db_path, backup::Reason::daily, now,
                                              [&](std::int64_t, std::int64_t) { progress(); });
-    if (!taken) storage::print_line(QStringLiteral("DBエラー: ") + taken.failure().text);
+    if (!taken) storage::print_line(storage::db_diagnostic(taken.failure().text).text);
 }
 
 }  // namespace

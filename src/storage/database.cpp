@@ -42,6 +42,14 @@ QString engine_message(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
+bookkeeping::Failure db_diagnostic(const QString& error) {
+    return bookkeeping::diagnostic(QStringLiteral("DBエラー: ") + error);
+}
+
+bookkeeping::Failure db_diagnostic(const std::exception& e) {
+    return db_diagnostic(engine_message(e));
+}
+
 void print_line(const QString& line) {
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
@@ -118,7 +126,7 @@ bookkeeping::Status ensure_indexes(const QString& db_path, const std::function<v
         sqlite3_progress_handler(db.getHandle(), 0, nullptr, nullptr);
         return bookkeeping::Done{};
     } catch (const std::exception& e) {
-        return bookkeeping::diagnostic(QStringLiteral("DBエラー: ") + engine_message(e));
+        return db_diagnostic(e);
     }
 }
 

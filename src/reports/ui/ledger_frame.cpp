@@ -1,5 +1,6 @@
 #include "reports/ui/ledger_frame.h"
 
+#include "journal/journal_store.h"
 #include "reports/ui/ledger_table_model.h"
 #include "widgets/account_completion.h"
 #include "widgets/date_picker.h"
@@ -107,7 +108,7 @@ LedgerFrame::LedgerFrame(QWidget* master, OptionalBookId book_id_, const ViewCon
 }
 
 QStringList LedgerFrame::load_accounts_from_db() {
-    auto labels = reports::load_account_labels(ctx_.db_path, book_id);
+    auto labels = journal::load_account_labels(ctx_.db_path, book_id);
     if (!labels) {
         report(*ctx_.dialogs, this, labels.failure());
         return {};
