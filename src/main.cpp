@@ -54,7 +54,7 @@ void take_daily_snapshot(Dialogs& dialogs, const QString& db_path) {
                 db_path, backup::Reason::daily, now,
                 [&busy](std::int64_t done, std::int64_t total) { busy.advance(done, total); });
         });
-    if (!taken) dialogs.diagnostic(QStringLiteral("DBエラー: ") + taken.failure().text);
+    if (!taken) dialogs.diagnostic(storage::db_diagnostic(taken.failure().text).text);
 }
 
 }  // namespace

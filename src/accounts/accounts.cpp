@@ -6,7 +6,6 @@
 
 namespace accounts {
 
-using bookkeeping::diagnostic;
 using bookkeeping::error;
 using bookkeeping::WholeNumber;
 using storage::engine_message;
@@ -67,7 +66,7 @@ Result<std::vector<AccountRow>> list_accounts(const QString& db_path, OptionalBo
         }
         return rows;
     } catch (const std::exception& e) {
-        return diagnostic(QStringLiteral("DBエラー: ") + engine_message(e));
+        return storage::db_diagnostic(e);
     }
 }
 

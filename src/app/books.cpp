@@ -4,18 +4,14 @@
 
 namespace books {
 
-using bookkeeping::diagnostic;
 using bookkeeping::Done;
 using bookkeeping::error;
+using storage::db_diagnostic;
 using storage::engine_message;
 using storage::open_database;
 using storage::utf8;
 
 namespace {
-
-bookkeeping::Failure db_diagnostic(const std::exception& e) {
-    return diagnostic(QStringLiteral("DBエラー: ") + engine_message(e));
-}
 
 struct DefaultAccount {
     int code;

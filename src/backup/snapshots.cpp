@@ -1,6 +1,7 @@
 #include "backup/snapshots.h"
 
 #include "storage/database.h"
+#include "storage/outside_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,8 +48,7 @@ const QRegularExpression& snapshot_name() {
 // A snapshot may have been damaged or replaced by hand: read it as any file from elsewhere.
 SQLite::Database open_read_only(const QString& path) {
     SQLite::Database db(storage::utf8(path), SQLite::OPEN_READONLY, storage::BUSY_TIMEOUT_MS);
-    sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    db.exec("PRAGMA trusted_schema = OFF; PRAGMA query_only = ON;");
+    storage::distrust_outside_file(db, storage::OutsideFile::alone);
     return db;
 }
 

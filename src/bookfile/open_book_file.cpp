@@ -1,6 +1,8 @@
 #include "bookfile/book_file.h"
 
+#include "bookkeeping/utf8.h"
 #include "storage/database.h"
+#include "storage/outside_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,52 +137,10 @@ class PrivateCopy {
     QTemporaryDir folder_;
 };
 
-// The connection to the copy runs no view or trigger from the file, trusts no function in its
-// schema, attaches nothing and stops when the caller asks it to.
-void harden(sqlite3* handle, Stopper& stopper) {
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    sqlite3_limit(handle, SQLITE_LIMIT_ATTACHED, 0);
-    sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, MAX_VALUE_BYTES);
-    stopper.watch(handle, SOURCE_STEPS_PER_CHECK);
-}
-
-bool valid_utf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int extra = 0;
-        std::uint32_t code = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p <= extra) return false;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            code = (code << 6) | (p[i] & 0x3F);
-        }
-        const std::uint32_t smallest = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-        if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        p += extra + 1;
-    }
-    return true;
+// The connection to the copy distrusts it and stops when the caller asks it to.
+void harden(SQLite::Database& connection, Stopper& stopper) {
+    storage::distrust_outside_file(connection, storage::OutsideFile::alone, MAX_VALUE_BYTES);
+    stopper.watch(connection.getHandle(), SOURCE_STEPS_PER_CHECK);
 }
 
 // Reads the columns of one row, refusing any value the application's column could not hold as
@@ -236,7 +196,9 @@ class RowReader {
         if (value.find('\0') != std::string_view::npos) {
             throw bad(index, QStringLiteral("ゼロ文字を含んでいます"));
         }
-        if (!valid_utf8(value)) throw bad(index, QStringLiteral("UTF-8 として正しくありません"));
+        if (!bookkeeping::valid_utf8(value)) {
+            throw bad(index, QStringLiteral("UTF-8 として正しくありません"));
+        }
         return value;
     }
 
@@ -455,8 +417,7 @@ void convert(SQLite::Database& source, const QString& path, const std::string& e
 struct SourceRead {
     SourceRead(const QString& file_path, Stopper& stopper)
         : copy(file_path, stopper), connection(storage::utf8(copy.path()), SQLite::OPEN_READONLY) {
-        sqlite3* handle = connection.getHandle();
-        harden(handle, stopper);
+        harden(connection, stopper);
         connection.exec("PRAGMA cell_size_check = ON;");
         check_whole_file(connection);
         name = first_book_name(connection);
@@ -495,10 +456,7 @@ void run(SQLite::Database& app, const char* sql, std::int64_t first, std::int64_
 // every id ever used, in the file's stored order, so no deleted book's id comes back.
 ImportedBook write_book(SQLite::Database& app, SourceRead& source, bool replace, Stopper& stopper) {
     sqlite3* handle = app.getHandle();
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, MAX_VALUE_BYTES);
+    storage::distrust_outside_file(app, storage::OutsideFile::attached, MAX_VALUE_BYTES);
     stopper.watch(handle, WRITE_STEPS_PER_CHECK);
 
     QString attached = source.copy.path();

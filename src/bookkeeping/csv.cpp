@@ -1,5 +1,7 @@
 #include "bookkeeping/csv.h"
 
+#include "bookkeeping/utf8.h"
+
 #include <QIODevice>
 #include <QSaveFile>
 
@@ -34,7 +36,7 @@ QByteArray csv_quote(const QString& field) {
 }
 
 void append_quoted_utf8(QByteArray& out, QByteArrayView utf8) {
-    if (!QtPrivate::isValidUtf8(utf8)) {
+    if (!valid_utf8(utf8)) {
         out += csv_quote(QString::fromUtf8(utf8));
         return;
     }

@@ -7,7 +7,6 @@
 enum class BookId : std::int64_t {};
 enum class AccountId : std::int64_t {};
 enum class EntryId : std::int64_t {};
-enum class LineId : std::int64_t {};
 
 template <class Id>
 constexpr std::int64_t raw(Id id) {

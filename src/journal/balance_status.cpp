@@ -22,12 +22,11 @@ bookkeeping::WideSum typed_total(const QStringList& amounts) {
 BalanceStatus balance_status(const QStringList& debit_amounts, const QStringList& credit_amounts) {
     const bookkeeping::WideSum debit = typed_total(debit_amounts);
     const bookkeeping::WideSum credit = typed_total(credit_amounts);
-    if (debit == credit)
-        return {QStringLiteral("貸借一致: ") + debit.grouped(), QStringLiteral("green")};
+    if (debit == credit) return {QStringLiteral("貸借一致: ") + debit.grouped(), Balance::balanced};
     bookkeeping::WideSum difference = debit;
     difference.subtract(credit);
     return {QStringLiteral("貸借不一致 - 差額: ") + difference.signed_grouped(),
-            QStringLiteral("red")};
+            Balance::unbalanced};
 }
 
 }  // namespace journal

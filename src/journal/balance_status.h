@@ -5,9 +5,11 @@
 
 namespace journal {
 
+enum class Balance { balanced, unbalanced };
+
 struct BalanceStatus {
     QString text;
-    QString color;  // "green" or "red"
+    Balance balance;
 
     friend bool operator==(const BalanceStatus&, const BalanceStatus&) = default;
 };

@@ -23,12 +23,7 @@ namespace journal {
 
 namespace {
 
-std::string_view bytes_of(const SQLite::Column& column) {
-    // getBlob keeps embedded zero characters that getText would cut off.
-    const auto* data = static_cast<const char*>(column.getBlob());
-    return data ? std::string_view(data, static_cast<std::size_t>(column.getBytes()))
-                : std::string_view();
-}
+using storage::bytes_of;
 
 JournalLines::Side side_of(std::string_view type) {
     if (type == "debit") return JournalLines::Side::debit;

@@ -11,7 +11,7 @@
 
 namespace journal {
 
-using storage::engine_message;
+using storage::db_diagnostic;
 
 std::int64_t total_pages_for(std::int64_t entry_count, int items_per_page) {
     if (entry_count <= 0) return 1;
@@ -75,10 +75,6 @@ std::int64_t count_entries(SQLite::Database& db, BookId book) {
     return count.getColumn(0).getInt64();
 }
 
-bookkeeping::Failure db_failure(const std::exception& e) {
-    return bookkeeping::diagnostic(QStringLiteral("DBエラー: ") + engine_message(e));
-}
-
 }  // namespace
 
 bookkeeping::Result<std::int64_t> count_journal_entries(const QString& db_path, BookId book) {
@@ -86,7 +82,7 @@ bookkeeping::Result<std::int64_t> count_journal_entries(const QString& db_path, 
         SQLite::Database db = storage::open_database(db_path);
         return count_entries(db, book);
     } catch (const std::exception& e) {
-        return db_failure(e);
+        return db_diagnostic(e);
     }
 }
 
@@ -97,7 +93,7 @@ bookkeeping::Result<std::vector<PageRow>> read_journal_page(const QString& db_pa
         SQLite::Database db = storage::open_database(db_path);
         return read_page_rows(db, book, page_number, items_per_page);
     } catch (const std::exception& e) {
-        return db_failure(e);
+        return db_diagnostic(e);
     }
 }
 
@@ -113,7 +109,7 @@ bookkeeping::Result<JournalPage> load_journal_page(const QString& db_path, BookI
         page.rows = read_page_rows(db, book, page.current_page, items_per_page);
         return page;
     } catch (const std::exception& e) {
-        return db_failure(e);
+        return db_diagnostic(e);
     }
 }
 

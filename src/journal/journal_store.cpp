@@ -6,7 +6,6 @@
 
 namespace journal {
 
-using bookkeeping::diagnostic;
 using bookkeeping::Done;
 using bookkeeping::error;
 using bookkeeping::Failure;
@@ -14,12 +13,13 @@ using storage::engine_message;
 using storage::open_database;
 using storage::utf8;
 
-Result<QStringList> load_account_labels(const QString& db_path, BookId book) {
+Result<QStringList> load_account_labels(const QString& db_path, OptionalBookId book) {
+    if (!book) return QStringList();
     try {
         SQLite::Database db = open_database(db_path);
         SQLite::Statement query(
             db, "SELECT code, name FROM accounts WHERE book_id = ? ORDER BY code ASC, id ASC");
-        query.bind(1, raw(book));
+        query.bind(1, raw(*book));
         QStringList labels;
         while (query.executeStep()) {
             labels.append(bookkeeping::account_label(query.getColumn(0).getInt64(),
@@ -27,7 +27,7 @@ Result<QStringList> load_account_labels(const QString& db_path, BookId book) {
         }
         return labels;
     } catch (const std::exception& e) {
-        return diagnostic(QStringLiteral("DBエラー: ") + engine_message(e));
+        return storage::db_diagnostic(e);
     }
 }
 

@@ -16,8 +16,9 @@ namespace journal {
 using bookkeeping::Result;
 using bookkeeping::Status;
 
-// The book's account labels by ascending code. Failure: a "DBエラー: {error}" diagnostic.
-Result<QStringList> load_account_labels(const QString& db_path, BookId book);
+// The book's account labels by ascending code, for every view that offers accounts; none without
+// a book. Failure: a "DBエラー: {error}" diagnostic.
+Result<QStringList> load_account_labels(const QString& db_path, OptionalBookId book);
 
 struct StoredLine {
     QString type;

@@ -41,12 +41,7 @@ std::string_view text_at(const QByteArray& texts, TextRef ref) {
     return std::string_view(texts.constData() + ref.offset, ref.size);
 }
 
-std::string_view bytes_of(const SQLite::Column& column) {
-    // getBlob keeps embedded zero characters that getText would cut off.
-    const auto* data = static_cast<const char*>(column.getBlob());
-    return data ? std::string_view(data, static_cast<size_t>(column.getBytes()))
-                : std::string_view();
-}
+using storage::bytes_of;
 
 // Lines of the account are found through the account_id index and each line's entry by its
 // primary key; the counter-account comes from the entry's other lines through the entry_id index:
@@ -252,24 +247,6 @@ QString Ledger::full_desc(const LedgerTransaction& t) const {
 Failure no_account_chosen() {
     return bookkeeping::warning(QStringLiteral("入力エラー"),
                                 QStringLiteral("勘定科目を選択してください。"));
-}
-
-Result<QStringList> load_account_labels(const QString& db_path, OptionalBookId book_id) {
-    if (!book_id) return QStringList();
-    try {
-        SQLite::Database db = storage::open_database(db_path);
-        SQLite::Statement query(db,
-                                "SELECT code, name FROM accounts WHERE book_id = ? ORDER BY code");
-        query.bind(1, raw(*book_id));
-        QStringList labels;
-        while (query.executeStep()) {
-            labels << bookkeeping::account_label(query.getColumn(0).getInt64(),
-                                                 storage::text_or_empty(query.getColumn(1)));
-        }
-        return labels;
-    } catch (const std::exception& e) {
-        return bookkeeping::diagnostic(QStringLiteral("DBエラー: ") + storage::engine_message(e));
-    }
 }
 
 Result<Ledger> get_ledger_data(const QString& db_path, const LedgerRequest& request) {

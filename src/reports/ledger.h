@@ -64,9 +64,6 @@ struct Ledger {
     QString full_desc(const LedgerTransaction& t) const;
 };
 
-// The book's account labels in code order. Failure: a "DBエラー: {error}" diagnostic.
-Result<QStringList> load_account_labels(const QString& db_path, OptionalBookId book_id);
-
 // The ledger of the request's account over its period: the balance carried forward from before
 // the start date, then every line of the account in the period by date, entry and line, each
 // with its counter-account and running balance. Read on one connection in one read transaction.

@@ -41,6 +41,14 @@ QString engine_message(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
+bookkeeping::Failure db_diagnostic(const QString& error) {
+    return bookkeeping::diagnostic(QStringLiteral("DBエラー: ") + error);
+}
+
+bookkeeping::Failure db_diagnostic(const std::exception& e) {
+    return db_diagnostic(engine_message(e));
+}
+
 bookkeeping::Status try_initialize_database(const QString& db_path) {
     if (QFileInfo::exists(db_path) || QFileInfo(db_path).isSymLink()) return bookkeeping::Done{};
     // Made exclusively, so that of two copies started together only the one that made the file
@@ -111,7 +119,7 @@ bookkeeping::Status ensure_indexes(const QString& db_path, const std::function<v
         sqlite3_progress_handler(db.getHandle(), 0, nullptr, nullptr);
         return bookkeeping::Done{};
     } catch (const std::exception& e) {
-        return bookkeeping::diagnostic(QStringLiteral("DBエラー: ") + engine_message(e));
+        return db_diagnostic(e);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace storage {
 
@@ -48,7 +49,19 @@ inline QString from_utf8(const std::string& text) {
 std::optional<QString> optional_text(const SQLite::Column& column);
 QString text_or_empty(const SQLite::Column& column);
 
+// A column's bytes where SQLite holds them, valid until the statement steps on. getBlob keeps
+// embedded zero characters that getText would cut off.
+inline std::string_view bytes_of(const SQLite::Column& column) {
+    const auto* data = static_cast<const char*>(column.getBlob());
+    return data ? std::string_view(data, static_cast<std::size_t>(column.getBytes()))
+                : std::string_view();
+}
+
 QString engine_message(const std::exception& e);
+
+// The diagnostic a failed database action leaves on standard output: "DBエラー: {error}".
+bookkeeping::Failure db_diagnostic(const QString& error);
+bookkeeping::Failure db_diagnostic(const std::exception& e);
 
 // Creates and fills a new application database at db_path if nothing exists there. On failure
 // removes the file it began, so that the next start tries again instead of using a half-made

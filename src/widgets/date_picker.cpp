@@ -1,6 +1,7 @@
 #include "widgets/date_picker.h"
 
 #include "bookkeeping/date_text.h"
+#include "widgets/theme.h"
 
 #include <QCalendarWidget>
 #include <QFontMetrics>
@@ -119,4 +120,20 @@ void DatePicker::open_calendar() {
     popup->move(mapToGlobal(QPoint(0, height())));
     popup->show();
     calendar->setFocus();
+}
+
+DatePicker* make_date_picker(QWidget* parent, const QString& name, PickerWidth width,
+                             const std::optional<DateFont>& font) {
+    auto* picker = new DatePicker(parent);
+    picker->setObjectName(name);
+    if (font && font->family.isEmpty()) {
+        theme::set_font_size(picker, font->pixel_size);
+    } else if (font) {
+        QFont own(font->family);
+        own.setPixelSize(font->pixel_size);
+        picker->setFont(own);
+    }
+    if (width == PickerWidth::fits_date)
+        picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return picker;
 }

@@ -40,3 +40,17 @@ class DatePicker : public QWidget {
     QLineEdit* line_edit_;
     QToolButton* calendar_button_;
 };
+
+// The font a view shows its picker's date in: a pixel size, in a family of its own or, when the
+// family is empty, the application's.
+struct DateFont {
+    int pixel_size;
+    QString family;
+};
+
+// Whether a picker is as wide as its date needs beside its buttons, or takes the width it is given.
+enum class PickerWidth { fits_date, stretches };
+
+// A picker named for tests, in the given font or else the application's.
+DatePicker* make_date_picker(QWidget* parent, const QString& name, PickerWidth width,
+                             const std::optional<DateFont>& font = std::nullopt);

@@ -13,52 +13,53 @@ using journal::EntryDraft;
 namespace {
 
 TEST(BalanceStatus, FollowsTheTypedAmounts) {
+    using enum journal::Balance;
     struct Case {
         QStringList debit;
         QStringList credit;
         QString text;
-        QString color;
+        journal::Balance balance;
         const char* why;
     };
     const Case cases[] = {
-        {{""}, {""}, "貸借一致: 0", "green", "a new entry"},
-        {{"1000"}, {"1000"}, "貸借一致: 1,000", "green", "balanced"},
-        {{"1000"}, {"400"}, "貸借不一致 - 差額:  600", "red", "debit larger: two blanks"},
-        {{"400"}, {"1000"}, "貸借不一致 - 差額: -600", "red", "credit larger: one blank"},
-        {{"abc", "500"}, {"500"}, "貸借一致: 500", "green", "letters count as 0"},
-        {{"１２００"}, {" 1_200 "}, "貸借一致: 1,200", "green", "full-width digits, blanks"},
-        {{"-5"}, {""}, "貸借不一致 - 差額: -5", "red", "negative counts as it is"},
+        {{""}, {""}, "貸借一致: 0", balanced, "a new entry"},
+        {{"1000"}, {"1000"}, "貸借一致: 1,000", balanced, "balanced"},
+        {{"1000"}, {"400"}, "貸借不一致 - 差額:  600", unbalanced, "debit larger: two blanks"},
+        {{"400"}, {"1000"}, "貸借不一致 - 差額: -600", unbalanced, "credit larger: one blank"},
+        {{"abc", "500"}, {"500"}, "貸借一致: 500", balanced, "letters count as 0"},
+        {{"１２００"}, {" 1_200 "}, "貸借一致: 1,200", balanced, "full-width digits, blanks"},
+        {{"-5"}, {""}, "貸借不一致 - 差額: -5", unbalanced, "negative counts as it is"},
         {{"9223372036854775807", "9223372036854775807"},
          {""},
          "貸借不一致 - 差額:  18,446,744,073,709,551,614",
-         "red",
+         unbalanced,
          "totals wider than 64 bits"},
         {{"99999999999999999999"},
          {""},
          "貸借不一致 - 差額:  99,999,999,999,999,999,999",
-         "red",
+         unbalanced,
          "too large to store, still counted"},
         {{"99999999999999999999", "1"},
          {"１_00000000000000000000"},
          "貸借一致: 100,000,000,000,000,000,000",
-         "green",
+         balanced,
          "too large on both sides, balanced"},
         {{"-99999999999999999999"},
          {"9223372036854775807"},
          "貸借不一致 - 差額: -109,223,372,036,854,775,806",
-         "red",
+         unbalanced,
          "too small to store, below the 64-bit range"},
         {{"99999999999999999999"},
          {"99999999999999999998"},
          "貸借不一致 - 差額:  1",
-         "red",
+         unbalanced,
          "a difference of 1 between two large amounts"},
-        {{}, {}, "貸借一致: 0", "green", "no lines"},
+        {{}, {}, "貸借一致: 0", balanced, "no lines"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(journal::balance_status(c.debit, c.credit),
-                  (journal::BalanceStatus{c.text, c.color}));
+                  (journal::BalanceStatus{c.text, c.balance}));
     }
 }
 

@@ -6,15 +6,14 @@
 #include "widgets/dialogs.h"
 #include "widgets/grid_table.h"
 #include "widgets/theme.h"
+#include "widgets/view_layout.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -64,38 +63,15 @@ AccountsFrame::AccountsFrame(QWidget* master, OptionalBookId book_id_, const Vie
     layout->setColumnStretch(0, 1);
     layout->setRowStretch(1, 1);
 
-    auto* top_bar = new QFrame(this);
-    theme::style_transparent(top_bar);
-    auto* top = new QGridLayout(top_bar);
-    top->setContentsMargins(20, 20, 20, 10);
-    top->setColumnStretch(1, 1);
-    auto* title = new QLabel(QStringLiteral("勘定科目設定"), top_bar);
-    title->setObjectName(QStringLiteral("title_label"));
-    theme::set_font_size(title, 24);
-    top->addWidget(title, 0, 0);
-    new_account_button = new QPushButton(QStringLiteral("＋ 新規勘定科目"), top_bar);
+    new_account_button = new QPushButton(QStringLiteral("＋ 新規勘定科目"), this);
     new_account_button->setObjectName(QStringLiteral("new_account_button"));
     new_account_button->setMinimumWidth(140);
-    top->addWidget(new_account_button, 0, 2);
-    layout->addWidget(top_bar, 0, 0);
+    layout->addWidget(
+        view_layout::title_bar(this, QStringLiteral("勘定科目設定"), {new_account_button}), 0, 0);
 
-    auto* holder = new QFrame(this);
-    theme::style_transparent(holder);
-    auto* holder_layout = new QVBoxLayout(holder);
-    holder_layout->setContentsMargins(20, 10, 20, 10);
-    auto* panel = new QFrame(holder);
-    panel->setObjectName(QStringLiteral("accounts_panel"));
-    theme::style_panel(panel);
-    auto* panel_layout = new QVBoxLayout(panel);
-    panel_layout->setContentsMargins(6, 6, 6, 6);
-    panel_layout->setSpacing(6);
-    auto* caption = new QLabel(QStringLiteral("勘定科目リスト"), panel);
-    caption->setObjectName(QStringLiteral("accounts_caption"));
-    caption->setAlignment(Qt::AlignCenter);
-    caption->setStyleSheet(QStringLiteral(
-        "QLabel { background-color: #C4C4C4; border-radius: 6px; padding: 3px 0px; }"));
-    panel_layout->addWidget(caption);
-    accounts_table = new QTableView(panel);
+    const auto panel = view_layout::table_panel(this, QStringLiteral("accounts"),
+                                                QStringLiteral("勘定科目リスト"));
+    accounts_table = panel.table;
     accounts_table->setObjectName(QStringLiteral("accounts_table"));
     accounts_model = new AccountsTableModel(this);
     accounts_model->setObjectName(QStringLiteral("accounts_model"));
@@ -108,9 +84,7 @@ AccountsFrame::AccountsFrame(QWidget* master, OptionalBookId book_id_, const Vie
     accounts_table->verticalHeader()->setDefaultSectionSize(
         std::max(grid::grid_row_height(accounts_table),
                  ACTION_BUTTON_HEIGHT + 2 * ACTION_CELL_VERTICAL_SPACING + 1));
-    panel_layout->addWidget(accounts_table, 1);
-    holder_layout->addWidget(panel);
-    layout->addWidget(holder, 1, 0);
+    layout->addWidget(view_layout::with_margins(panel.frame, QMargins(20, 10, 20, 10)), 1, 0);
 
     connect(new_account_button, &QPushButton::clicked, this,
             [this] { open_account_window(std::nullopt); });

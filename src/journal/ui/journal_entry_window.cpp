@@ -63,13 +63,8 @@ JournalEntryWindow::JournalEntryWindow(QWidget* master, const QStringList& accou
     auto* date_label = new QLabel(QStringLiteral("日付:"), form);
     date_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     form_grid->addWidget(date_label, 0, 0);
-    date_entry = new DatePicker(form);
-    date_entry->setObjectName(QStringLiteral("date_entry"));
-    {
-        QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(12);
-        date_entry->setFont(font);
-    }
+    date_entry = make_date_picker(form, QStringLiteral("date_entry"), PickerWidth::stretches,
+                                  DateFont{12, QStringLiteral("Arial")});
     form_grid->addWidget(date_entry, 0, 1);
 
     auto* description_label = new QLabel(QStringLiteral("摘要:"), form);
@@ -260,7 +255,9 @@ void JournalEntryWindow::_update_balance_status() {
     const auto status = journal::balance_status(debit_amounts, credit_amounts);
     balance_label->setText(status.text);
     QPalette palette = balance_label->palette();
-    palette.setColor(QPalette::WindowText, QColor(status.color));
+    palette.setColor(QPalette::WindowText, status.balance == journal::Balance::balanced
+                                               ? QColor(QStringLiteral("green"))
+                                               : QColor(QStringLiteral("red")));
     balance_label->setPalette(palette);
 }
 

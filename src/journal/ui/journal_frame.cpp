@@ -9,6 +9,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/plain_text.h"
 #include "widgets/theme.h"
+#include "widgets/view_layout.h"
 
 #include <QEvent>
 #include <QFutureWatcher>
@@ -35,31 +36,20 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(1, 1);
 
-    auto* top_bar = new QFrame(this);
-    top_bar->setObjectName(QStringLiteral("top_bar"));
-    theme::style_transparent(top_bar);
-    auto* top = new QGridLayout(top_bar);
-    top->setContentsMargins(20, 20, 20, 10);
-    top->setHorizontalSpacing(0);
-    top->setColumnStretch(1, 1);
-    auto* title = new QLabel(QStringLiteral("仕訳帳"), top_bar);
-    title->setObjectName(QStringLiteral("title_label"));
-    theme::set_font_size(title, 24);
-    top->addWidget(title, 0, 0);
-    new_entry_button = new QPushButton(QStringLiteral("＋ 新規仕訳"), top_bar);
+    new_entry_button = new QPushButton(QStringLiteral("＋ 新規仕訳"), this);
     new_entry_button->setObjectName(QStringLiteral("new_entry_button"));
     new_entry_button->setMinimumWidth(140);
     connect(new_entry_button, &QPushButton::clicked, this,
             [this] { open_journal_entry_window(std::nullopt); });
-    top->addWidget(new_entry_button, 0, 2);
-    top->addItem(new QSpacerItem(10, 0, QSizePolicy::Fixed), 0, 3);
-    export_button = new QPushButton(QStringLiteral("CSVエクスポート"), top_bar);
+    export_button = new QPushButton(QStringLiteral("CSVエクスポート"), this);
     export_button->setObjectName(QStringLiteral("export_button"));
     export_button->setMinimumWidth(140);
     connect(export_button, &QPushButton::clicked, this, [this] { export_to_csv(); });
-    top->addWidget(export_button, 0, 4);
     new_entry_button->setEnabled(book_id.has_value());
     export_button->setEnabled(book_id.has_value());
+    auto* top_bar =
+        view_layout::title_bar(this, QStringLiteral("仕訳帳"), {new_entry_button, export_button});
+    top_bar->setObjectName(QStringLiteral("top_bar"));
     grid->addWidget(top_bar, 0, 0);
 
     auto* list_panel = new QFrame(this);
@@ -70,12 +60,9 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
     auto* list_column = new QVBoxLayout(list_panel);
     list_column->setContentsMargins(0, 0, 0, 0);
     list_column->setSpacing(0);
-    auto* caption = new QLabel(QStringLiteral("仕訳リスト"), list_panel);
-    caption->setObjectName(QStringLiteral("list_caption"));
-    caption->setAlignment(Qt::AlignCenter);
-    caption->setStyleSheet(
-        QStringLiteral("QLabel { background-color: #C4C4C4; border-top-left-radius: 6px;"
-                       " border-top-right-radius: 6px; padding: 4px; }"));
+    auto* caption =
+        view_layout::caption(list_panel, QStringLiteral("list_caption"),
+                             QStringLiteral("仕訳リスト"), view_layout::CaptionShape::tab);
     list_column->addWidget(caption);
     entry_list = new QScrollArea(list_panel);
     entry_list->setObjectName(QStringLiteral("entry_list"));

@@ -1,13 +1,14 @@
 #include "reports/ui/ledger_frame.h"
 
 #include "bookkeeping/date_text.h"
+#include "journal/journal_store.h"
 #include "reports/ui/ledger_table_model.h"
-#include "reports/ui/report_layout.h"
 #include "widgets/account_completion.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
 #include "widgets/grid_table.h"
 #include "widgets/theme.h"
+#include "widgets/view_layout.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -25,18 +26,6 @@ QLabel* make_label(const QString& text, QWidget* parent) {
     return label;
 }
 
-DatePicker* make_picker(QWidget* parent, const QString& name, const QDate& date) {
-    auto* picker = new DatePicker(parent);
-    picker->setObjectName(name);
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(16);
-    picker->setFont(font);
-    // As wide as the date needs in this font, beside the clear and calendar buttons.
-    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    picker->set_date(date);
-    return picker;
-}
-
 }  // namespace
 
 LedgerFrame::LedgerFrame(QWidget* master, OptionalBookId book_id_, const ViewContext& ctx)
@@ -48,7 +37,7 @@ LedgerFrame::LedgerFrame(QWidget* master, OptionalBookId book_id_, const ViewCon
     layout->setColumnStretch(0, 1);
     layout->setRowStretch(2, 1);
 
-    layout->addWidget(report_layout::title_bar(this, QStringLiteral("総勘定元帳")), 0, 0);
+    layout->addWidget(view_layout::title_bar(this, QStringLiteral("総勘定元帳")), 0, 0);
 
     auto* settings = new QFrame(this);
     settings->setObjectName(QStringLiteral("settings_panel"));
@@ -68,17 +57,10 @@ LedgerFrame::LedgerFrame(QWidget* master, OptionalBookId book_id_, const ViewCon
     account_selector->setFixedWidth(200);
     input_row->addWidget(account_selector);
     input_row->addSpacing(25);
-    input_row->addWidget(make_label(QStringLiteral("期間:"), settings));
-    input_row->addSpacing(10);
-    const QDate today = QDate::currentDate();
-    start_date_picker =
-        make_picker(settings, QStringLiteral("start_date_picker"), QDate(today.year(), 1, 1));
-    input_row->addWidget(start_date_picker);
-    input_row->addSpacing(10);
-    input_row->addWidget(make_label(QStringLiteral("〜"), settings));
-    input_row->addSpacing(10);
-    end_date_picker = make_picker(settings, QStringLiteral("end_date_picker"), today);
-    input_row->addWidget(end_date_picker);
+    const auto period =
+        view_layout::add_period_pickers(input_row, settings, DateFont{16, QStringLiteral("Arial")});
+    start_date_picker = period.start;
+    end_date_picker = period.end;
     input_row->addStretch(1);
     settings_layout->addLayout(input_row);
 
@@ -95,9 +77,10 @@ LedgerFrame::LedgerFrame(QWidget* master, OptionalBookId book_id_, const ViewCon
         button_row->addWidget(button);
     }
     settings_layout->addLayout(button_row);
-    layout->addWidget(report_layout::with_margins(settings, QMargins(20, 10, 20, 10)), 1, 0);
+    layout->addWidget(view_layout::with_margins(settings, QMargins(20, 10, 20, 10)), 1, 0);
 
-    const auto panel = report_layout::result_panel(this, QStringLiteral("取引履歴"));
+    const auto panel =
+        view_layout::table_panel(this, QStringLiteral("result"), QStringLiteral("取引履歴"));
     result_caption = panel.caption;
     theme::set_font_size(result_caption, 16);
     ledger_table = panel.table;
@@ -108,7 +91,7 @@ LedgerFrame::LedgerFrame(QWidget* master, OptionalBookId book_id_, const ViewCon
     grid::setup_grid_table(ledger_table, {2, 5, 2, 2, 2});
     // Empty until the first "表示".
     ledger_table->horizontalHeader()->hide();
-    layout->addWidget(report_layout::with_margins(panel.frame, QMargins(20, 10, 20, 10)), 2, 0);
+    layout->addWidget(view_layout::with_margins(panel.frame, QMargins(20, 10, 20, 10)), 2, 0);
 
     const QStringList labels = load_accounts_from_db();
     if (labels.isEmpty()) {
@@ -126,7 +109,7 @@ LedgerFrame::LedgerFrame(QWidget* master, OptionalBookId book_id_, const ViewCon
 }
 
 QStringList LedgerFrame::load_accounts_from_db() {
-    auto labels = reports::load_account_labels(ctx_.db_path, book_id);
+    auto labels = journal::load_account_labels(ctx_.db_path, book_id);
     if (!labels) {
         report(*ctx_.dialogs, this, labels.failure());
         return {};

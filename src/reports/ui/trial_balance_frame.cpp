@@ -2,12 +2,12 @@
 
 #include "bookkeeping/date_text.h"
 #include "reports/trial_balance.h"
-#include "reports/ui/report_layout.h"
 #include "reports/ui/trial_balance_table_model.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
 #include "widgets/grid_table.h"
 #include "widgets/theme.h"
+#include "widgets/view_layout.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,20 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
-
-namespace {
-
-DatePicker* make_picker(QWidget* parent, const QString& name, const QDate& date) {
-    auto* picker = new DatePicker(parent);
-    picker->setObjectName(name);
-    theme::set_font_size(picker, 16);
-    // As wide as the date needs in this font, beside the clear and calendar buttons.
-    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    picker->set_date(date);
-    return picker;
-}
-
-}  // namespace
 
 TrialBalanceFrame::TrialBalanceFrame(QWidget* master, OptionalBookId book_id_,
                                      const ViewContext& ctx)
@@ -40,7 +26,7 @@ TrialBalanceFrame::TrialBalanceFrame(QWidget* master, OptionalBookId book_id_,
     layout->setColumnStretch(0, 1);
     layout->setRowStretch(2, 1);
 
-    layout->addWidget(report_layout::title_bar(this, QStringLiteral("試算表")), 0, 0);
+    layout->addWidget(view_layout::title_bar(this, QStringLiteral("試算表")), 0, 0);
 
     auto* settings = new QFrame(this);
     settings->setObjectName(QStringLiteral("settings_panel"));
@@ -48,26 +34,19 @@ TrialBalanceFrame::TrialBalanceFrame(QWidget* master, OptionalBookId book_id_,
     auto* row = new QHBoxLayout(settings);
     row->setContentsMargins(10, 10, 20, 10);
     row->setSpacing(0);
-    row->addWidget(new QLabel(QStringLiteral("期間:"), settings));
-    row->addSpacing(10);
-    const QDate today = QDate::currentDate();
-    start_date_picker =
-        make_picker(settings, QStringLiteral("start_date_picker"), QDate(today.year(), 1, 1));
-    row->addWidget(start_date_picker);
-    row->addSpacing(10);
-    row->addWidget(new QLabel(QStringLiteral("〜"), settings));
-    row->addSpacing(10);
-    end_date_picker = make_picker(settings, QStringLiteral("end_date_picker"), today);
-    row->addWidget(end_date_picker);
+    const auto period = view_layout::add_period_pickers(row, settings, DateFont{16, {}});
+    start_date_picker = period.start;
+    end_date_picker = period.end;
     row->addSpacing(25);
     generate_button = new QPushButton(QStringLiteral("作成"), settings);
     generate_button->setObjectName(QStringLiteral("generate_button"));
     generate_button->setMinimumWidth(140);
     row->addWidget(generate_button);
     row->addStretch(1);
-    layout->addWidget(report_layout::with_margins(settings, QMargins(20, 10, 20, 10)), 1, 0);
+    layout->addWidget(view_layout::with_margins(settings, QMargins(20, 10, 20, 10)), 1, 0);
 
-    const auto panel = report_layout::result_panel(this, QStringLiteral("合計残高試算表"));
+    const auto panel =
+        view_layout::table_panel(this, QStringLiteral("result"), QStringLiteral("合計残高試算表"));
     result_caption = panel.caption;
     theme::set_font_size(result_caption, 18);
     trial_balance_table = panel.table;
@@ -78,7 +57,7 @@ TrialBalanceFrame::TrialBalanceFrame(QWidget* master, OptionalBookId book_id_,
     grid::setup_grid_table(trial_balance_table, {2, 4, 2});
     // Empty until the first "作成".
     trial_balance_table->horizontalHeader()->hide();
-    layout->addWidget(report_layout::with_margins(panel.frame, QMargins(20, 10, 20, 10)), 2, 0);
+    layout->addWidget(view_layout::with_margins(panel.frame, QMargins(20, 10, 20, 10)), 2, 0);
 
     connect(generate_button, &QPushButton::clicked, this,
             &TrialBalanceFrame::generate_trial_balance);

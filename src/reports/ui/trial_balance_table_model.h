@@ -18,7 +18,6 @@ class TrialBalanceTableModel : public QAbstractTableModel {
 
     void set_report(reports::TrialBalance report);
     void clear();
-    const std::optional<reports::TrialBalance>& report() const { return report_; }
     RowKind row_kind(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

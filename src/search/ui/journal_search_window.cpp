@@ -71,12 +71,10 @@ JournalSearchWindow::JournalSearchWindow(QWidget* master, BookId book_id_,
     grid->setVerticalSpacing(8);
     grid->setColumnStretch(4, 1);
 
-    date_from_picker = new DatePicker(form);
-    date_from_picker->setObjectName(QStringLiteral("date_from_picker"));
-    date_to_picker = new DatePicker(form);
-    date_to_picker->setObjectName(QStringLiteral("date_to_picker"));
-    for (auto* picker : {date_from_picker, date_to_picker})
-        picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    date_from_picker =
+        make_date_picker(form, QStringLiteral("date_from_picker"), PickerWidth::fits_date);
+    date_to_picker =
+        make_date_picker(form, QStringLiteral("date_to_picker"), PickerWidth::fits_date);
     grid->addWidget(form_label(QStringLiteral("日付:"), form), 0, 0);
     grid->addWidget(date_from_picker, 0, 1);
     grid->addWidget(form_label(QStringLiteral("〜"), form), 0, 2);
