@@ -5,6 +5,7 @@
 #include "app/ui/tooltip.h"
 #include "journal/ui/journal_frame.h"
 #include "reports/ui/ledger_frame.h"
+#include "reports/ui/trial_balance_frame.h"
 #include "storage/database.h"
 #include "support/core_fixture.h"
 #include "support/ui_scripted_dialogs.h"
@@ -93,6 +94,59 @@ TEST_F(AppTest, ChoosingAViewRebuildsItAndNoBookViewsStillBuild) {
     ASSERT_TRUE(app->journal_frame);
     EXPECT_TRUE(app->journal_frame->isVisibleTo(app.get()));
     EXPECT_FALSE(app->accounts_frame->isVisibleTo(app.get()));
+}
+
+// The live instance in one of App's view slots and the book it was built for.
+using LiveView = std::function<std::pair<QWidget*, OptionalBookId>(const App&)>;
+template <typename Frame>
+LiveView live_view(QPointer<Frame> App::*slot) {
+    return [slot](const App& app) -> std::pair<QWidget*, OptionalBookId> {
+        const Frame* frame = (app.*slot).data();
+        return {(app.*slot).data(), frame ? frame->book_id : std::nullopt};
+    };
+}
+
+TEST_F(AppTest, EachViewButtonShowsItsViewForTheCurrentBookAndOnlyThat) {
+    db.create_book(QStringLiteral("A"));
+    const BookId current = db.create_book(QStringLiteral("B"));
+    auto app = start();
+    app->switch_book(QStringLiteral("B"));
+    const struct {
+        const char* button;
+        QString text;
+        QString view;
+        LiveView slot;
+    } cases[] = {
+        {"journal_button", QStringLiteral("仕訳帳"), QStringLiteral("journal"),
+         live_view(&App::journal_frame)},
+        {"ledger_button", QStringLiteral("総勘定元帳"), QStringLiteral("ledger"),
+         live_view(&App::ledger_frame)},
+        {"trial_balance_button", QStringLiteral("試算表"), QStringLiteral("trial_balance"),
+         live_view(&App::trial_balance_frame)},
+        {"accounts_button", QStringLiteral("勘定科目設定"), QStringLiteral("accounts"),
+         live_view(&App::accounts_frame)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        auto* button = app->findChild<QPushButton*>(QString::fromLatin1(c.button));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->text(), c.text);
+        button->click();
+        EXPECT_EQ(app->current_frame_name, c.view);
+        const auto [shown, book] = c.slot(*app);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(book, current);
+        for (const auto& other : cases) {
+            QWidget* view = other.slot(*app).first;
+            EXPECT_EQ(view && view->isVisibleTo(app.get()), view == shown) << other.button;
+        }
+    }
+    // Any other name shows nothing.
+    app->select_frame_by_name(QStringLiteral("none"));
+    for (const auto& c : cases) {
+        QWidget* view = c.slot(*app).first;
+        EXPECT_FALSE(view && view->isVisibleTo(app.get())) << c.button;
+    }
 }
 
 TEST_F(AppTest, CreatingABookMakesItCurrentAndRebuildsTheChosenView) {
