@@ -114,7 +114,7 @@ void ensure_schema(SQLite::Database& db) {
     }
 }
 
-SQLite::Database connect(const QString& path) {
+SQLite::Database open_templates_file(const QString& path) {
     if (QFileInfo::exists(path)) {
         SQLite::Database db = storage::open_database(path);
         db.exec("PRAGMA trusted_schema = OFF");
@@ -148,7 +148,7 @@ Result<T> run(const QString& path, const QString& failure_prefix, const DamageNo
               const std::function<Result<T>(SQLite::Database&)>& work) {
     for (int attempt = 0;; ++attempt) {
         try {
-            SQLite::Database db = connect(path);
+            SQLite::Database db = open_templates_file(path);
             SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
             ensure_schema(db);
             Result<T> result = work(db);

@@ -73,8 +73,10 @@ TemplateListWindow::TemplateListWindow(
     apply_button->setObjectName(QStringLiteral("apply_button"));
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    for (auto* button : {rename_button, delete_button})
+    for (auto* button : {rename_button, delete_button}) {
+        button->setMinimumWidth(100);
         buttons->addWidget(button);
+    }
     buttons->addStretch(1);
     apply_button->setMinimumWidth(120);
     buttons->addWidget(apply_button);
