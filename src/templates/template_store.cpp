@@ -1,5 +1,6 @@
 #include "templates/template_store.h"
 
+#include "bookkeeping/account_label.h"
 #include "bookkeeping/categories.h"
 #include "storage/database.h"
 
@@ -28,12 +29,24 @@ QString templates_path(const QString& db_path) {
     return QFileInfo(db_path).dir().filePath(QStringLiteral("templates.db"));
 }
 
-TemplateContent template_from_draft(const journal::EntryDraft& draft) {
-    const auto kept = [](const std::vector<DraftLine>& lines) {
+TemplateContent template_from_draft(const journal::EntryDraft& draft,
+                                    const QStringList& account_labels) {
+    std::map<std::int64_t, QString> label_of;
+    for (const QString& label : account_labels) {
+        const auto code = bookkeeping::parse_label_code(label);
+        if (code.ok()) label_of.emplace(code.value, label);
+    }
+    const auto kept = [&](const std::vector<DraftLine>& lines) {
         std::vector<DraftLine> out;
         for (const DraftLine& line : lines) {
-            const DraftLine trimmed{line.account.trimmed(), line.amount.trimmed()};
-            if (!trimmed.account.isEmpty() || !trimmed.amount.isEmpty()) out.push_back(trimmed);
+            DraftLine trimmed{line.account.trimmed(), line.amount.trimmed()};
+            if (trimmed.account.isEmpty() && trimmed.amount.isEmpty()) continue;
+            const auto code = bookkeeping::parse_label_code(trimmed.account);
+            if (code.ok()) {
+                if (const auto found = label_of.find(code.value); found != label_of.end())
+                    trimmed.account = found->second;
+            }
+            out.push_back(trimmed);
         }
         return out;
     };

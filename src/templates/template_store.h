@@ -5,6 +5,7 @@
 #include "journal/entry_draft.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -37,8 +38,10 @@ struct EntryTemplate {
 };
 
 // The editor's content as a template: the description, and each line's texts trimmed, lines with
-// neither an account nor an amount left out.
-TemplateContent template_from_draft(const journal::EntryDraft& draft);
+// neither an account nor an amount left out. An account typed as its code alone, or under an old
+// name, is stored as its label in account_labels (the book's), as saving would read it.
+TemplateContent template_from_draft(const journal::EntryDraft& draft,
+                                    const QStringList& account_labels);
 
 // Refuses content with no description and no line: "入力エラー".
 Status check_template_content(const TemplateContent& content);

@@ -236,13 +236,17 @@ TEST_F(TemplateStore, AnEmptyFileIsANewOneAndAFileThatCannotBeOpenedIsNotSetAsid
     EXPECT_TRUE(aside_files().isEmpty());
 }
 
-TEST(TemplateContentFromTheEditor, KeepsTrimmedTextsAndLeavesOutEmptyLines) {
-    const journal::EntryDraft draft{"2024-04-01",
-                                    " 家賃 ",
-                                    {{" 525 - 地代家賃 ", " 80000 "}, {"", "  "}, {"", "abc"}},
-                                    {{"999 - 消えた科目", ""}}};
-    const TemplateContent content = templates::template_from_draft(draft);
-    EXPECT_EQ(show(content), " 家賃  / 借 525 - 地代家賃|80000 / 借 |abc / 貸 999 - 消えた科目|");
+TEST(TemplateContentFromTheEditor, KeepsTrimmedTextsWithLabelsAndLeavesOutEmptyLines) {
+    const journal::EntryDraft draft{
+        "2024-04-01",
+        " 家賃 ",
+        {{" 525 ", " 80000 "}, {"", "  "}, {"", "abc"}, {"１０２ - 旧名", "1"}, {"現金", "2"}},
+        {{"999 - 消えた科目", ""}}};
+    const TemplateContent content =
+        templates::template_from_draft(draft, {"101 - 現金", "102 - 普通預金", "525 - 地代家賃"});
+    EXPECT_EQ(show(content),
+              " 家賃  / 借 525 - 地代家賃|80000 / 借 |abc / 借 102 - 普通預金|1 / 借 現金|2 / "
+              "貸 999 - 消えた科目|");
     const journal::EntryDraft back = templates::draft_from_template(content, "2026-12-16");
     EXPECT_EQ(back.date_text, "2026-12-16");
     EXPECT_EQ(show({back.description, back.debit_lines, back.credit_lines}), show(content));

@@ -356,7 +356,7 @@ void JournalEntryWindow::fill_from(const journal::EntryDraft& draft) {
 }
 
 void JournalEntryWindow::save_as_template() {
-    save_draft_as_template(this, ctx_, book_id, current_draft());
+    save_draft_as_template(this, ctx_, book_id, current_draft(), account_list);
 }
 
 void JournalEntryWindow::open_template_list() {

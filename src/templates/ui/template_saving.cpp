@@ -6,8 +6,9 @@
 #include <algorithm>
 
 void save_draft_as_template(QWidget* owner, const ViewContext& ctx, BookId book,
-                            const journal::EntryDraft& draft) {
-    const templates::TemplateContent content = templates::template_from_draft(draft);
+                            const journal::EntryDraft& draft, const QStringList& account_labels) {
+    const templates::TemplateContent content =
+        templates::template_from_draft(draft, account_labels);
     // Refused before a name is asked for nothing.
     if (const auto filled = templates::check_template_content(content); !filled) {
         report(*ctx.dialogs, owner, filled.failure());
