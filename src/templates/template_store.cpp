@@ -93,7 +93,7 @@ bool is_damage(const SQLite::Exception& e) {
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
-int pragma_value(SQLite::Database& db, const char* sql) {
+int single_int(SQLite::Database& db, const char* sql) {
     SQLite::Statement query(db, sql);
     query.executeStep();
     return query.getColumn(0).getInt();
@@ -102,18 +102,17 @@ int pragma_value(SQLite::Database& db, const char* sql) {
 // Inside the operation's transaction, so that a new file gets its tables with the operation's
 // first write or not at all.
 void ensure_schema(SQLite::Database& db) {
-    const int application_id = pragma_value(db, "PRAGMA application_id");
+    const int application_id = single_int(db, "PRAGMA application_id");
     if (application_id == 0) {
         // A new file, or one whose making was cut short; anything already in it is not ours.
-        if (pragma_value(db, "SELECT COUNT(*) FROM sqlite_schema") > 0)
+        if (single_int(db, "SELECT COUNT(*) FROM sqlite_schema") > 0)
             throw Damaged("not a templates file");
         db.exec(SCHEMA_SQL);
         db.exec("PRAGMA application_id = " + std::to_string(APPLICATION_ID));
         db.exec("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION));
         return;
     }
-    if (application_id != APPLICATION_ID ||
-        pragma_value(db, "PRAGMA user_version") != SCHEMA_VERSION)
+    if (application_id != APPLICATION_ID || single_int(db, "PRAGMA user_version") != SCHEMA_VERSION)
         throw Damaged("not a templates file");
     try {
         SQLite::Statement templates(db,
