@@ -174,4 +174,10 @@ QString WideSum::signed_grouped() const {
     return is_negative() ? grouped() : QLatin1Char(' ') + grouped();
 }
 
+QString WideSum::plain() const {
+    QString text = grouped();
+    text.remove(QLatin1Char(','));
+    return text;
+}
+
 }  // namespace bookkeeping

@@ -32,6 +32,8 @@ class WideSum {
     bool is_negative() const { return negative_; }
     QString grouped() const;
     QString signed_grouped() const;
+    // "-1234567": no grouping, ASCII digits, as an amount field takes it.
+    QString plain() const;
 
     friend bool operator==(const WideSum&, const WideSum&) = default;
 

@@ -5,8 +5,13 @@
 #include "bookkeeping/categories.h"
 #include "bookkeeping/date_text.h"
 #include "journal/balance_status.h"
+#include "journal/entry_copy.h"
 #include "journal/journal_store.h"
+#include "journal/ui/difference_key.h"
 #include "journal/ui/journal_entry_row.h"
+#include "templates/template_store.h"
+#include "templates/ui/template_list_window.h"
+#include "templates/ui/template_saving.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
 #include "widgets/theme.h"
@@ -123,6 +128,10 @@ JournalEntryWindow::JournalEntryWindow(QWidget* master, const QStringList& accou
     // Esc discards the input, as the close button does.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
+    auto* save_template = new QShortcut(QKeySequence(QStringLiteral("Ctrl+T")), this);
+    connect(save_template, &QShortcut::activated, this, [this] { save_as_template(); });
+    auto* from_template = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+T")), this);
+    connect(from_template, &QShortcut::activated, this, [this] { open_template_list(); });
 
     if (entry_id) {
         _load_entry_data();
@@ -195,6 +204,8 @@ JournalEntryRow* JournalEntryWindow::add_row(QList<JournalEntryRow*>& rows, QVBo
     rows.append(row);
     row->set_data(account_str, amount);
     connect(row, &JournalEntryRow::amount_changed, this, [this] { _update_balance_status(); });
+    install_difference_key(row->amount_entry,
+                           [this, row, debit] { return balancing_amount_for(row, debit); });
     connect(row, &JournalEntryRow::remove_requested, this, [this, debit](JournalEntryRow* r) {
         if (debit) {
             _remove_debit_row(r);
@@ -287,7 +298,19 @@ void JournalEntryWindow::_load_entry_data() {
     _update_balance_status();
 }
 
-void JournalEntryWindow::save_entry() {
+std::optional<QString> JournalEntryWindow::balancing_amount_for(const JournalEntryRow* row,
+                                                                bool debit) const {
+    QStringList other_side;
+    for (const JournalEntryRow* r : debit ? credit_rows : debit_rows)
+        other_side.append(r->get_data().second);
+    QStringList same_side_others;
+    for (const JournalEntryRow* r : debit ? debit_rows : credit_rows) {
+        if (r != row) same_side_others.append(r->get_data().second);
+    }
+    return journal::balancing_amount(other_side, same_side_others);
+}
+
+journal::EntryDraft JournalEntryWindow::current_draft() const {
     journal::EntryDraft draft;
     if (const auto date = date_entry->date()) draft.date_text = bookkeeping::to_date_text(*date);
     draft.description = description_entry->text();
@@ -299,6 +322,59 @@ void JournalEntryWindow::save_entry() {
         const auto [account, amount] = row->get_data();
         draft.credit_lines.push_back({account, amount});
     }
+    return draft;
+}
+
+void JournalEntryWindow::fill_from(const journal::EntryDraft& draft) {
+    if (!draft.date_text.isEmpty()) date_entry->set_date_text(draft.date_text);
+    description_entry->setText(draft.description);
+    for (JournalEntryRow* row : debit_rows)
+        row->destroy();
+    for (JournalEntryRow* row : credit_rows)
+        row->destroy();
+    debit_rows.clear();
+    credit_rows.clear();
+    for (const auto& line : draft.debit_lines)
+        _add_debit_row(line.account, line.amount);
+    for (const auto& line : draft.credit_lines)
+        _add_credit_row(line.account, line.amount);
+    if (debit_rows.isEmpty()) _add_debit_row();
+    if (credit_rows.isEmpty()) _add_credit_row();
+    _update_balance_status();
+    // A template often leaves the amounts to type: the cursor waits in the first empty one.
+    for (const auto* rows : {&debit_rows, &credit_rows}) {
+        for (JournalEntryRow* row : *rows) {
+            if (row->amount_entry->text().isEmpty()) {
+                row->amount_entry->setFocus();
+                return;
+            }
+        }
+    }
+}
+
+void JournalEntryWindow::save_as_template() {
+    save_draft_as_template(this, ctx_, book_id, current_draft(), account_list);
+}
+
+void JournalEntryWindow::open_template_list() {
+    if (template_window) {
+        template_window->raise();
+        template_window->activateWindow();
+        return;
+    }
+    auto* window = new TemplateListWindow(
+        this, book_id,
+        [this](const templates::TemplateContent& content) {
+            fill_from(templates::draft_from_template(content, QString()));
+        },
+        ctx_);
+    window->setWindowModality(Qt::ApplicationModal);
+    template_window = window;
+    window->show();
+}
+
+void JournalEntryWindow::save_entry() {
+    const journal::EntryDraft draft = current_draft();
     const auto saved = journal::save_entry(ctx_.db_path, book_id, entry_id, draft);
     if (!saved) {
         report(*ctx_.dialogs, this, saved.failure());

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "bookkeeping/ids.h"
+#include "journal/entry_draft.h"
 #include "widgets/view_context.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -16,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+class TemplateListWindow;
 
 // The window in which an entry is written or edited. A separate top-level window owned by its
 // master; the caller makes it modal. Closing it destroys it.
@@ -34,12 +37,23 @@ class JournalEntryWindow : public QWidget {
     void _load_entry_data();
     void save_entry();
 
+    // What the fields hold, as saving reads them.
+    journal::EntryDraft current_draft() const;
+    // Replaces the description and every line with the draft's (an empty side gets one empty
+    // line), and the date when the draft has one. Nothing is saved.
+    void fill_from(const journal::EntryDraft& draft);
+    // Ctrl+T: keeps the description and lines as a named template of the book.
+    void save_as_template();
+    // Ctrl+Shift+T: the book's templates; the one chosen fills this editor, its date kept.
+    void open_template_list();
+
     std::optional<EntryId> entry_id;
     BookId book_id;
     QStringList account_list;
     std::function<void()> on_save_callback;
     QList<JournalEntryRow*> debit_rows;
     QList<JournalEntryRow*> credit_rows;
+    QPointer<TemplateListWindow> template_window;
 
     DatePicker* date_entry = nullptr;
     QLineEdit* description_entry = nullptr;
@@ -55,6 +69,7 @@ class JournalEntryWindow : public QWidget {
                              const QString& account_str, const QString& amount, bool debit);
     void remove_row(QList<JournalEntryRow*>& rows, JournalEntryRow* row);
     void update_tab_order();
+    std::optional<QString> balancing_amount_for(const JournalEntryRow* row, bool debit) const;
 
     ViewContext ctx_;
     QVBoxLayout* debit_layout_ = nullptr;

@@ -3,9 +3,12 @@
 #include "journal/journal_csv.h"
 #include "journal/journal_page.h"
 #include "journal/journal_store.h"
+#include "journal/ui/entry_actions.h"
 #include "journal/ui/entry_deletion.h"
 #include "journal/ui/journal_entry_window.h"
 #include "search/ui/journal_search_window.h"
+#include "templates/template_store.h"
+#include "templates/ui/template_list_window.h"
 #include "widgets/dialogs.h"
 #include "widgets/plain_text.h"
 #include "widgets/theme.h"
@@ -127,14 +130,27 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
     list_menu->setObjectName(QStringLiteral("list_menu"));
     connect(list_menu->addAction(QStringLiteral("仕訳を検索...")), &QAction::triggered, this,
             [this] { open_search_window(); });
+    connect(list_menu->addAction(QStringLiteral("テンプレートから作成...")), &QAction::triggered,
+            this, [this] { open_template_list(); });
+    card_menu = new QMenu(this);
+    card_menu->setObjectName(QStringLiteral("card_menu"));
+    add_copy_actions(card_menu, [this](journal::CopyKind kind) {
+        if (menu_entry) open_entry_copy(*menu_entry, kind);
+    });
+    card_menu->addSeparator();
+    card_menu->addActions(list_menu->actions());
     for (QWidget* area : {static_cast<QWidget*>(entry_list), list_content_}) {
         area->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(area, &QWidget::customContextMenuRequested, this, [this, area](const QPoint& at) {
-            if (book_id) list_menu->popup(area->mapToGlobal(at));
+            if (!book_id) return;
+            menu_entry = entry_at(area, at);
+            (menu_entry ? card_menu : list_menu)->popup(area->mapToGlobal(at));
         });
     }
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] { open_search_window(); });
+    auto* from_template = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+T")), this);
+    connect(from_template, &QShortcut::activated, this, [this] { open_template_list(); });
 
     if (ctx_.defer_unseen_work) entry_list->viewport()->installEventFilter(this);
     accounts = load_accounts_from_db();
@@ -430,4 +446,33 @@ void JournalFrame::open_search_window() {
     search_window = new JournalSearchWindow(
         this, *book_id, accounts, [this] { refresh_journal_list(); }, ctx_);
     search_window->show();
+}
+
+void JournalFrame::open_entry_copy(EntryId entry_id, journal::CopyKind kind) {
+    if (!book_id) return;
+    if (const auto draft = load_copy(this, ctx_, entry_id, kind)) open_new_entry_from(*draft);
+}
+
+void JournalFrame::open_new_entry_from(const journal::EntryDraft& draft) {
+    const bool already_open = entry_window;
+    open_journal_entry_window(std::nullopt);
+    if (!already_open && entry_window) entry_window->fill_from(draft);
+}
+
+void JournalFrame::open_template_list() {
+    if (!book_id) return;
+    if (template_window) {
+        template_window->raise();
+        template_window->activateWindow();
+        return;
+    }
+    auto* window = new TemplateListWindow(
+        this, *book_id,
+        [this](const templates::TemplateContent& content) {
+            open_new_entry_from(templates::draft_from_template(content, today_text()));
+        },
+        ctx_);
+    window->setWindowModality(Qt::ApplicationModal);
+    template_window = window;
+    window->show();
 }

@@ -2,6 +2,7 @@
 
 #include "bookkeeping/ids.h"
 #include "bookkeeping/result.h"
+#include "journal/entry_copy.h"
 #include "journal/journal_page.h"
 #include "widgets/view_context.h"
 
@@ -20,6 +21,7 @@ class QMenu;
 class QPushButton;
 class QVBoxLayout;
 class QScrollArea;
+class TemplateListWindow;
 
 // The journal view: the book's entries as cards, newest first, a page at a time.
 class JournalFrame : public QFrame {
@@ -36,6 +38,13 @@ class JournalFrame : public QFrame {
     void export_to_csv();
     // Ctrl+F and the list's right-click menu: the search window, one at a time, for the book.
     void open_search_window();
+    // A card's right-click menu: a new entry copied or reversed from the card's entry.
+    void open_entry_copy(EntryId entry_id, journal::CopyKind kind);
+    // The editor for a new entry, filled from draft; an editor already open is only raised.
+    void open_new_entry_from(const journal::EntryDraft& draft);
+    // Ctrl+Shift+T and the list's right-click menu: the book's templates, the one chosen filling
+    // a new entry dated today.
+    void open_template_list();
 
     // The cards of the page, in order (the ones being removed are left out); cards not built yet
     // are built first.
@@ -48,6 +57,7 @@ class JournalFrame : public QFrame {
     QStringList accounts;
     QPointer<JournalEntryWindow> entry_window;
     QPointer<JournalSearchWindow> search_window;
+    QPointer<TemplateListWindow> template_window;
 
     QPushButton* new_entry_button = nullptr;
     QPushButton* export_button = nullptr;
@@ -56,6 +66,9 @@ class JournalFrame : public QFrame {
     QLabel* page_label = nullptr;
     QPushButton* next_button = nullptr;
     QMenu* list_menu = nullptr;
+    // The list's menu with the copy actions for the card right-clicked (menu_entry) on top.
+    QMenu* card_menu = nullptr;
+    std::optional<EntryId> menu_entry;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "bookkeeping/amounts.h"
 #include "journal/journal_store.h"
+#include "journal/ui/entry_actions.h"
 #include "journal/ui/entry_deletion.h"
 #include "journal/ui/journal_entry_window.h"
 #include "search/ui/search_results_model.h"
@@ -195,6 +196,10 @@ JournalSearchWindow::JournalSearchWindow(QWidget* master, BookId book_id_,
     connect(results_menu->addAction(QStringLiteral("削除")), &QAction::triggered, this, [this] {
         if (const auto id = selected_entry()) delete_entry(*id);
     });
+    results_menu->addSeparator();
+    add_copy_actions(results_menu, [this](journal::CopyKind kind) {
+        if (const auto id = selected_entry()) open_entry_copy(*id, kind);
+    });
     results_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(results_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex index = results_table->indexAt(at);
@@ -363,6 +368,27 @@ void JournalSearchWindow::open_entry(EntryId entry_id) {
     window->setWindowModality(Qt::ApplicationModal);
     entry_window = window;
     window->show();
+}
+
+void JournalSearchWindow::open_entry_copy(EntryId entry_id, journal::CopyKind kind) {
+    if (entry_window) {
+        entry_window->raise();
+        entry_window->activateWindow();
+        return;
+    }
+    const auto draft = load_copy(this, ctx_, entry_id, kind);
+    if (!draft) return;
+    auto* window = new JournalEntryWindow(
+        this, account_list, book_id,
+        [this] {
+            refresh_results();
+            if (on_journal_changed) on_journal_changed();
+        },
+        std::nullopt, ctx_);
+    window->setWindowModality(Qt::ApplicationModal);
+    entry_window = window;
+    window->show();
+    window->fill_from(*draft);
 }
 
 void JournalSearchWindow::delete_entry(EntryId entry_id) {

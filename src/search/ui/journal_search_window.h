@@ -2,6 +2,7 @@
 
 #include "bookkeeping/ids.h"
 #include "bookkeeping/result.h"
+#include "journal/entry_copy.h"
 #include "search/journal_search.h"
 #include "widgets/view_context.h"
 
@@ -41,6 +42,8 @@ class JournalSearchWindow : public QWidget {
     void clear_conditions();
     void open_entry(EntryId entry_id);
     void delete_entry(EntryId entry_id);
+    // The editor for a new entry copied or reversed from the entry, dated today.
+    void open_entry_copy(EntryId entry_id, journal::CopyKind kind);
     void export_to_csv();
     // The entry of the chosen row, if any.
     std::optional<EntryId> selected_entry() const;
@@ -63,7 +66,7 @@ class JournalSearchWindow : public QWidget {
     QLabel* count_label = nullptr;
     QTableView* results_table = nullptr;
     SearchResultsModel* results_model = nullptr;
-    // Right-click on a result: 編集... and 削除 for that row.
+    // Right-click on a result: 編集..., 削除 and the copy actions for that row.
     QMenu* results_menu = nullptr;
 
   protected:

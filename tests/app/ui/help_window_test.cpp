@@ -35,8 +35,9 @@ TEST(HelpWindow, F1InTheMainWindowListsEveryShortcutAndEscCloses) {
     QStringList keys;
     for (int row = 0; row < table->model()->rowCount(); ++row)
         keys << table->model()->index(row, 0).data().toString();
-    for (const char* expected : {"F1", "Ctrl+F", "右クリック →「仕訳を検索...」", "Delete",
-                                 "Ctrl+Shift+B", "Tab / Shift+Tab", "F4 / Alt+↓"}) {
+    for (const char* expected :
+         {"F1", "Ctrl+F", "右クリック →「仕訳を検索...」", "Delete", "Ctrl+Shift+B",
+          "Tab / Shift+Tab", "F4 / Alt+↓", "Ctrl+T", "右クリック →「逆仕訳を作成」", "*"}) {
         EXPECT_TRUE(keys.contains(QString::fromUtf8(expected))) << expected;
     }
     // A second F1 brings the same window forward.

@@ -240,7 +240,7 @@ TEST_F(SearchWindow, RightClickOnARowOffersEditAndDeleteForThatRow) {
     ASSERT_TRUE(w->results_menu->isVisible());
     EXPECT_EQ(w->selected_entry(), rent);
     const auto actions = w->results_menu->actions();
-    ASSERT_EQ(actions.size(), 2);
+    ASSERT_EQ(actions.size(), 5);
     EXPECT_EQ(actions[0]->text(), "編集...");
     EXPECT_EQ(actions[1]->text(), "削除");
     w->results_menu->hide();
@@ -339,11 +339,12 @@ TEST_F(JournalSearchEntry, CtrlFAndTheListMenuOpenOneWindowOwnedByTheView) {
     QFrame* card = view->entry_cards().first();
     QContextMenuEvent right_click(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
     QCoreApplication::sendEvent(card, &right_click);
-    ASSERT_TRUE(view->list_menu->isVisible());
-    ASSERT_EQ(view->list_menu->actions().size(), 1);
+    ASSERT_TRUE(view->card_menu->isVisible());
+    ASSERT_EQ(view->list_menu->actions().size(), 2);
     EXPECT_EQ(view->list_menu->actions()[0]->text(), "仕訳を検索...");
+    EXPECT_TRUE(view->card_menu->actions().contains(view->list_menu->actions()[0]));
     view->list_menu->actions()[0]->trigger();
-    view->list_menu->hide();
+    view->card_menu->hide();
     ASSERT_TRUE(view->search_window);
 
     // Deleting from the search refreshes the journal's cards; the window goes with the view.

@@ -1,0 +1,363 @@
+#include "templates/template_store.h"
+
+#include "bookkeeping/account_label.h"
+#include "bookkeeping/categories.h"
+#include "storage/database.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace templates {
+
+using bookkeeping::Done;
+using bookkeeping::error;
+using bookkeeping::Failure;
+using bookkeeping::warning;
+using journal::DraftLine;
+using storage::engine_message;
+using storage::utf8;
+
+QString templates_path(const QString& db_path) {
+    return QFileInfo(db_path).dir().filePath(QStringLiteral("templates.db"));
+}
+
+TemplateContent template_from_draft(const journal::EntryDraft& draft,
+                                    const QStringList& account_labels) {
+    std::map<std::int64_t, QString> label_of;
+    for (const QString& label : account_labels) {
+        const auto code = bookkeeping::parse_label_code(label);
+        if (code.ok()) label_of.emplace(code.value, label);
+    }
+    const auto kept = [&](const std::vector<DraftLine>& lines) {
+        std::vector<DraftLine> out;
+        for (const DraftLine& line : lines) {
+            DraftLine trimmed{line.account.trimmed(), line.amount.trimmed()};
+            if (trimmed.account.isEmpty() && trimmed.amount.isEmpty()) continue;
+            const auto code = bookkeeping::parse_label_code(trimmed.account);
+            if (code.ok()) {
+                if (const auto found = label_of.find(code.value); found != label_of.end())
+                    trimmed.account = found->second;
+            }
+            out.push_back(trimmed);
+        }
+        return out;
+    };
+    return {draft.description, kept(draft.debit_lines), kept(draft.credit_lines)};
+}
+
+journal::EntryDraft draft_from_template(const TemplateContent& content, const QString& date_text) {
+    return {date_text, content.description, content.debit_lines, content.credit_lines};
+}
+
+namespace {
+
+const QString INPUT_ERROR = QStringLiteral("入力エラー");
+
+// Marks the file as this program's templates file, so that any other file found at the path is
+// told apart from a new one.
+constexpr int APPLICATION_ID = 0x506C7654;
+constexpr int SCHEMA_VERSION = 1;
+
+const char* const SCHEMA_SQL =
+    "CREATE TABLE entry_templates (\n"
+    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    book_id INTEGER NOT NULL,\n"
+    "    name TEXT NOT NULL,\n"
+    "    description TEXT NOT NULL,\n"
+    "    UNIQUE (book_id, name)\n"
+    ");\n"
+    "CREATE TABLE template_lines (\n"
+    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    template_id INTEGER NOT NULL REFERENCES entry_templates (id),\n"
+    "    side TEXT NOT NULL CHECK (side IN ('debit', 'credit')),\n"
+    "    account TEXT NOT NULL,\n"
+    "    amount TEXT NOT NULL\n"
+    ");\n"
+    "CREATE INDEX idx_template_lines_template ON template_lines (template_id);\n";
+
+// A file that is not a whole templates file of this program.
+struct Damaged : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+bool is_damage(const SQLite::Exception& e) {
+    const int code = e.getErrorCode() & 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+int single_int(SQLite::Database& db, const char* sql) {
+    SQLite::Statement query(db, sql);
+    query.executeStep();
+    return query.getColumn(0).getInt();
+}
+
+// Inside the operation's transaction, so that a new file gets its tables with the operation's
+// first write or not at all.
+void ensure_schema(SQLite::Database& db) {
+    const int application_id = single_int(db, "PRAGMA application_id");
+    if (application_id == 0) {
+        // A new file, or one whose making was cut short; anything already in it is not ours.
+        if (single_int(db, "SELECT COUNT(*) FROM sqlite_schema") > 0)
+            throw Damaged("not a templates file");
+        db.exec(SCHEMA_SQL);
+        db.exec("PRAGMA application_id = " + std::to_string(APPLICATION_ID));
+        db.exec("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION));
+        return;
+    }
+    if (application_id != APPLICATION_ID || single_int(db, "PRAGMA user_version") != SCHEMA_VERSION)
+        throw Damaged("not a templates file");
+    try {
+        SQLite::Statement templates(db,
+                                    "SELECT id, book_id, name, description FROM entry_templates");
+        SQLite::Statement lines(
+            db, "SELECT id, template_id, side, account, amount FROM template_lines");
+    } catch (const SQLite::Exception& e) {
+        // A missing table or column; an engine failure while reading the schema is no damage.
+        if ((e.getErrorCode() & 0xff) == SQLITE_ERROR) throw Damaged("tables missing");
+        throw;
+    }
+}
+
+SQLite::Database open_templates_file(const QString& path) {
+    if (QFileInfo::exists(path)) {
+        SQLite::Database db = storage::open_database(path);
+        db.exec("PRAGMA trusted_schema = OFF");
+        return db;
+    }
+    SQLite::Database db(utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                        storage::BUSY_TIMEOUT_MS);
+    db.exec("PRAGMA trusted_schema = OFF");
+    return db;
+}
+
+// Renames the file, and any journal SQLite left beside it, to a name that says what it is. The
+// new name, or none when the file could not be moved.
+std::optional<QString> set_aside(const QString& path) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
+    if (!QFile::rename(path, target)) return std::nullopt;
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString companion = path + QLatin1String(suffix);
+        if (QFileInfo::exists(companion)) QFile::rename(companion, target + QLatin1String(suffix));
+    }
+    return target;
+}
+
+// Runs work in one transaction on the templates file, committing once when it succeeds. A
+// damaged file is set aside, the user told through notice, and the work done again on a new file.
+template <class T>
+Result<T> run(const QString& path, const QString& failure_prefix, const DamageNotice& notice,
+              const std::function<Result<T>(SQLite::Database&)>& work) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            SQLite::Database db = open_templates_file(path);
+            SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+            ensure_schema(db);
+            Result<T> result = work(db);
+            if (result) transaction.commit();
+            return result;
+        } catch (const Damaged&) {
+        } catch (const SQLite::Exception& e) {
+            if (!is_damage(e))
+                return error(QStringLiteral("データベースエラー"),
+                             failure_prefix + engine_message(e));
+        } catch (const std::exception& e) {
+            return error(QStringLiteral("データベースエラー"), failure_prefix + engine_message(e));
+        }
+        // Only a damaged file gets here.
+        if (attempt > 0)
+            return error(
+                QStringLiteral("エラー"),
+                QStringLiteral("テンプレートのファイルを新しく作れませんでした:\n") + path);
+        const auto moved = set_aside(path);
+        if (!moved) {
+            return error(QStringLiteral("エラー"),
+                         QStringLiteral(
+                             "テンプレートのファイルが壊れていて、別の名前に移せませんでした:\n") +
+                             path);
+        }
+        if (notice) {
+            notice(error(
+                QStringLiteral("エラー"),
+                QStringLiteral("テンプレートのファイルが壊れていたため、空のファイルで始めます。"
+                               "元のファイルは次の名前で残しました:\n") +
+                    *moved));
+        }
+    }
+}
+
+Failure name_taken(const QString& name) {
+    return warning(INPUT_ERROR,
+                   QStringLiteral("「%1」という名前のテンプレートは既にあります。").arg(name));
+}
+
+std::optional<TemplateId> find_by_name(SQLite::Database& db, BookId book, const QString& name) {
+    SQLite::Statement query(db, "SELECT id FROM entry_templates WHERE book_id = ? AND name = ?");
+    query.bind(1, raw(book));
+    query.bind(2, utf8(name));
+    if (!query.executeStep()) return std::nullopt;
+    return TemplateId{query.getColumn(0).getInt64()};
+}
+
+void insert_lines(SQLite::Database& db, TemplateId id, const TemplateContent& content) {
+    SQLite::Statement insert(
+        db, "INSERT INTO template_lines (template_id, side, account, amount) VALUES (?, ?, ?, ?)");
+    const auto write_side = [&](const std::vector<DraftLine>& lines, const QString& side) {
+        for (const DraftLine& line : lines) {
+            insert.bind(1, raw(id));
+            insert.bind(2, utf8(side));
+            insert.bind(3, utf8(line.account));
+            insert.bind(4, utf8(line.amount));
+            insert.exec();
+            insert.reset();
+        }
+    };
+    write_side(content.debit_lines, bookkeeping::DEBIT);
+    write_side(content.credit_lines, bookkeeping::CREDIT);
+}
+
+bookkeeping::Status check_name(const QString& name) {
+    if (name.isEmpty())
+        return warning(INPUT_ERROR, QStringLiteral("テンプレート名を入力してください。"));
+    return Done{};
+}
+
+}  // namespace
+
+Status check_template_content(const TemplateContent& content) {
+    if (content.description.isEmpty() && content.debit_lines.empty() &&
+        content.credit_lines.empty()) {
+        return warning(INPUT_ERROR,
+                       QStringLiteral("テンプレートにする摘要か明細を入力してください。"));
+    }
+    return Done{};
+}
+
+Result<std::vector<EntryTemplate>> list_templates(const QString& path, BookId book,
+                                                  const DamageNotice& notice) {
+    return run<std::vector<EntryTemplate>>(
+        path, QStringLiteral("テンプレートの読み込みに失敗しました: "), notice,
+        [book](SQLite::Database& db) -> Result<std::vector<EntryTemplate>> {
+            std::vector<EntryTemplate> list;
+            std::map<std::int64_t, std::size_t> index;
+            SQLite::Statement heads(db,
+                                    "SELECT id, name, description FROM entry_templates "
+                                    "WHERE book_id = ? ORDER BY name, id");
+            heads.bind(1, raw(book));
+            while (heads.executeStep()) {
+                const std::int64_t id = heads.getColumn(0).getInt64();
+                index[id] = list.size();
+                list.push_back({TemplateId{id},
+                                storage::text_or_empty(heads.getColumn(1)),
+                                {storage::text_or_empty(heads.getColumn(2)), {}, {}}});
+            }
+            SQLite::Statement lines(db,
+                                    "SELECT l.template_id, l.side, l.account, l.amount "
+                                    "FROM template_lines l JOIN entry_templates t "
+                                    "ON t.id = l.template_id WHERE t.book_id = ? ORDER BY l.id");
+            lines.bind(1, raw(book));
+            while (lines.executeStep()) {
+                const auto found = index.find(lines.getColumn(0).getInt64());
+                if (found == index.end()) continue;
+                TemplateContent& content = list[found->second].content;
+                const QString side = storage::text_or_empty(lines.getColumn(1));
+                const DraftLine line{storage::text_or_empty(lines.getColumn(2)),
+                                     storage::text_or_empty(lines.getColumn(3))};
+                if (side == bookkeeping::DEBIT) {
+                    content.debit_lines.push_back(line);
+                } else if (side == bookkeeping::CREDIT) {
+                    content.credit_lines.push_back(line);
+                }
+            }
+            return list;
+        });
+}
+
+Result<TemplateId> save_template(const QString& path, BookId book, const QString& name,
+                                 const TemplateContent& content, IfNameTaken if_taken,
+                                 const DamageNotice& notice) {
+    const QString trimmed = name.trimmed();
+    if (const auto named = check_name(trimmed); !named) return named.failure();
+    if (const auto filled = check_template_content(content); !filled) return filled.failure();
+    return run<TemplateId>(
+        path, QStringLiteral("テンプレートの保存に失敗しました: "), notice,
+        [&](SQLite::Database& db) -> Result<TemplateId> {
+            std::optional<TemplateId> id = find_by_name(db, book, trimmed);
+            if (id && if_taken == IfNameTaken::refuse) return name_taken(trimmed);
+            if (id) {
+                SQLite::Statement update(db,
+                                         "UPDATE entry_templates SET description = ? WHERE id = ?");
+                update.bind(1, utf8(content.description));
+                update.bind(2, raw(*id));
+                update.exec();
+                SQLite::Statement clear(db, "DELETE FROM template_lines WHERE template_id = ?");
+                clear.bind(1, raw(*id));
+                clear.exec();
+            } else {
+                SQLite::Statement insert(
+                    db,
+                    "INSERT INTO entry_templates (book_id, name, description) VALUES (?, ?, ?)");
+                insert.bind(1, raw(book));
+                insert.bind(2, utf8(trimmed));
+                insert.bind(3, utf8(content.description));
+                insert.exec();
+                id = TemplateId{db.getLastInsertRowid()};
+            }
+            insert_lines(db, *id, content);
+            return *id;
+        });
+}
+
+Status rename_template(const QString& path, BookId book, TemplateId id, const QString& new_name,
+                       const DamageNotice& notice) {
+    const QString trimmed = new_name.trimmed();
+    if (const auto named = check_name(trimmed); !named) return named.failure();
+    return run<Done>(
+        path, QStringLiteral("テンプレートの名前の変更に失敗しました: "), notice,
+        [&](SQLite::Database& db) -> Status {
+            const auto holder = find_by_name(db, book, trimmed);
+            if (holder && *holder != id) return name_taken(trimmed);
+            SQLite::Statement update(
+                db, "UPDATE entry_templates SET name = ? WHERE id = ? AND book_id = ?");
+            update.bind(1, utf8(trimmed));
+            update.bind(2, raw(id));
+            update.bind(3, raw(book));
+            if (update.exec() == 0) {
+                return error(QStringLiteral("エラー"),
+                             QStringLiteral("このテンプレートは見つかりませんでした。"));
+            }
+            return Done{};
+        });
+}
+
+Status delete_template(const QString& path, BookId book, TemplateId id,
+                       const DamageNotice& notice) {
+    return run<Done>(path, QStringLiteral("テンプレートの削除に失敗しました: "), notice,
+                     [&](SQLite::Database& db) -> Status {
+                         SQLite::Statement lines(
+                             db,
+                             "DELETE FROM template_lines WHERE template_id = ? AND template_id IN "
+                             "(SELECT id FROM entry_templates WHERE book_id = ?)");
+                         lines.bind(1, raw(id));
+                         lines.bind(2, raw(book));
+                         lines.exec();
+                         SQLite::Statement head(
+                             db, "DELETE FROM entry_templates WHERE id = ? AND book_id = ?");
+                         head.bind(1, raw(id));
+                         head.bind(2, raw(book));
+                         head.exec();
+                         return Done{};
+                     });
+}
+
+}  // namespace templates
