@@ -115,7 +115,7 @@ int main(int argc, char* argv[]) {
     ensure_indexes(paths.DB_PATH);
     take_daily_snapshot(paths.DB_PATH);
     QtDialogs dialogs;
-    App app(ViewContext{paths.DB_PATH, &dialogs, true});
+    App app(ViewContext{paths.DB_PATH, &dialogs});
     app.show();
     return QApplication::exec();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "bookkeeping/ids.h"
-#include "bookkeeping/result.h"
 #include "journal/journal_page.h"
 #include "widgets/view_context.h"
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 class JournalEntryWindow;
+class JournalPageModel;
 class JournalSearchWindow;
 class QLabel;
 class QMenu;
@@ -21,7 +21,8 @@ class QPushButton;
 class QVBoxLayout;
 class QScrollArea;
 
-// The journal view: the book's entries as cards, newest first, a page at a time.
+// The journal view: the book's entries as cards, newest first, a page at a
+// time.
 class JournalFrame : public QFrame {
     Q_OBJECT
   public:
@@ -34,12 +35,13 @@ class JournalFrame : public QFrame {
     void delete_journal_entry(EntryId entry_id);
     QStringList load_accounts_from_db();
     void export_to_csv();
-    // Ctrl+F and the list's right-click menu: the search window, one at a time, for the book.
+    // Ctrl+F and the list's right-click menu: the search window, one at a time,
+    // for the book.
     void open_search_window();
 
-    // The cards of the page, in order (the ones being removed are left out); cards not built yet
-    // are built first.
-    QList<QFrame*> entry_cards();
+    // The cards built so far, in order (the ones being removed are left out); the
+    // page model says when the page is complete.
+    QList<QFrame*> entry_cards() const;
 
     OptionalBookId book_id;
     std::int64_t current_page = 1;
@@ -56,27 +58,18 @@ class JournalFrame : public QFrame {
     QLabel* page_label = nullptr;
     QPushButton* next_button = nullptr;
     QMenu* list_menu = nullptr;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Reads the pages and says what to show when.
+    JournalPageModel* page_model = nullptr;
 
   private:
-    void clear_cards();
-    void show_rows(const std::vector<journal::PageRow>& rows);
-    void build_pending_cards();
-    QWidget* add_card(const journal::PageRow& row);
+    void start_page(const std::vector<journal::PageRow>& rows);
+    void add_cards(const std::vector<journal::PageRow>& rows);
     void update_pager();
-    void count_in_background();
-    void apply_count(std::uint64_t generation, const bookkeeping::Result<std::int64_t>& count);
-    QWidget* build_card(QWidget* parent, EntryId id, const QString& date,
-                        const QString& description, const QString& summary);
+    int cards_that_fit();
 
     ViewContext ctx_;
     QWidget* list_content_ = nullptr;
     QVBoxLayout* list_layout_ = nullptr;
-    // Bumped by every refresh, so a count or cards still to come from an earlier one are dropped.
-    std::uint64_t refresh_generation_ = 0;
-    std::vector<journal::PageRow> pending_rows_;
-    bool count_due_ = false;
     int chrome_height_ = 0;
+    int card_height_ = 0;
 };
