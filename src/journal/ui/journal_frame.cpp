@@ -21,8 +21,7 @@
 
 #include <algorithm>
 
-// NOLINTNEXTLINE(readability-function-size): lays out one fixed view top to
-// bottom.
+// NOLINTNEXTLINE(readability-function-size): lays out one fixed view top to bottom.
 JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewContext& ctx)
     : QFrame(master), book_id(book_id_), items_per_page(journal::ITEMS_PER_PAGE), ctx_(ctx) {
     setObjectName(QStringLiteral("JournalFrame"));
@@ -80,15 +79,13 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
     entry_list->setWidgetResizable(true);
     entry_list->setFrameShape(QFrame::NoFrame);
     entry_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    entry_list->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > "
-                       "QWidget#list_content { background: transparent; }"));
+    entry_list->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget#list_content { background: transparent; }"));
     entry_list->viewport()->setAutoFillBackground(false);
     list_content_ = new QWidget(entry_list);
     list_content_->setObjectName(QStringLiteral("list_content"));
     list_content_->setAutoFillBackground(false);
-    // One sheet for every card: a sheet of each card's own costs a parse and a
-    // polish per card.
+    // One sheet for every card: a sheet of each card's own costs a parse and a polish per card.
     list_content_->setStyleSheet(theme::panel_rules(QStringLiteral("entry_card")) +
                                  QStringLiteral("QLabel#summary_label { color: #999999; }") +
                                  theme::button_rules(QStringLiteral("QPushButton#delete_button"),
@@ -129,15 +126,13 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
     connect(next_button, &QPushButton::clicked, this, [this] { next_page(); });
     pager_grid->addWidget(next_button, 0, 2, Qt::AlignLeft);
     grid->addWidget(pager, 2, 0);
-    // What the list leaves of the window's height: before the first show, from
-    // size hints that know no style-sheet padding yet, so the list is guessed
-    // tall rather than short.
+    // What the list leaves of the window's height: before the first show, from size hints that
+    // know no style-sheet padding yet, so the list is guessed tall rather than short.
     chrome_height_ = top_bar->sizeHint().height() + caption->sizeHint().height() +
                      list_box->contentsMargins().top() + list_box->contentsMargins().bottom() +
                      pager->sizeHint().height();
 
-    // Entry points beside the fixed layout: a right-click anywhere on the list,
-    // and Ctrl+F.
+    // Entry points beside the fixed layout: a right-click anywhere on the list, and Ctrl+F.
     list_menu = new QMenu(this);
     list_menu->setObjectName(QStringLiteral("list_menu"));
     connect(list_menu->addAction(QStringLiteral("仕訳を検索...")), &QAction::triggered, this,
@@ -206,9 +201,8 @@ void JournalFrame::refresh_journal_list() {
     page_model->load(current_page, cards_that_fit());
 }
 
-// Enough cards to fill the list are built before the first paint, the rest
-// after it. Every card is as tall as the next (one line of description over two
-// of summary), so one measures them all.
+// Enough cards to fill the list are built before the first paint, the rest after it. Every card
+// is as tall as the next (one line of description over two of summary), so one measures them all.
 int JournalFrame::cards_that_fit() {
     if (!book_id) return 0;
     if (card_height_ == 0) {
@@ -234,6 +228,8 @@ void JournalFrame::start_page(const std::vector<journal::PageRow>& rows) {
     // Below the cards, it keeps a short page at the top.
     list_layout_->addStretch(1);
     add_cards(rows);
+    // What the page model holds back waits for a paint of the list, even of an unchanged one.
+    entry_list->viewport()->update();
 }
 
 void JournalFrame::add_cards(const std::vector<journal::PageRow>& rows) {
@@ -263,8 +259,8 @@ void JournalFrame::open_journal_entry_window(std::optional<EntryId> entry_id) {
         return;
     }
     if (entry_id) {
-        // Refused before the editor opens, as it would open empty; a database error
-        // is left to the editor, which reports it as it loads.
+        // Refused before the editor opens, as it would open empty; a database error is left to
+        // the editor, which reports it as it loads.
         const auto unshown = journal::count_unshown_lines(ctx_.db_path, *entry_id);
         if (unshown && *unshown > 0) {
             report(*ctx_.dialogs, this, journal::unshown_lines_refusal(*unshown));

@@ -21,8 +21,7 @@ class QPushButton;
 class QVBoxLayout;
 class QScrollArea;
 
-// The journal view: the book's entries as cards, newest first, a page at a
-// time.
+// The journal view: the book's entries as cards, newest first, a page at a time.
 class JournalFrame : public QFrame {
     Q_OBJECT
   public:
@@ -35,12 +34,11 @@ class JournalFrame : public QFrame {
     void delete_journal_entry(EntryId entry_id);
     QStringList load_accounts_from_db();
     void export_to_csv();
-    // Ctrl+F and the list's right-click menu: the search window, one at a time,
-    // for the book.
+    // Ctrl+F and the list's right-click menu: the search window, one at a time, for the book.
     void open_search_window();
 
-    // The cards built so far, in order (the ones being removed are left out); the
-    // page model says when the page is complete.
+    // The cards built so far, in order (the ones being removed are left out); the page model
+    // says when the page is complete.
     QList<QFrame*> entry_cards() const;
 
     OptionalBookId book_id;
