@@ -7,6 +7,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <cstdint>
 #include <vector>
@@ -20,7 +21,8 @@ class JournalPageModel : public QObject {
   public:
     JournalPageModel(QString db_path, OptionalBookId book, int items_per_page,
                      QObject* parent = nullptr);
-    // Waits for a count still running, so that no worker outlives the view it was counting for.
+    // Waits for a count still running and ends the model's worker thread, so that no worker
+    // outlives the view it was counting for.
     ~JournalPageModel() override;
 
     // Its paints release the work left for after the first screenful (the list's viewport).
@@ -64,8 +66,9 @@ class JournalPageModel : public QObject {
     std::uint64_t generation_ = 0;
     std::vector<journal::PageRow> unseen_rows_;
     bool count_due_ = false;
-    // At most one count runs; a load that wants its own while an older one runs starts it when
-    // that one ends.
+    // At most one count runs, on the model's own thread; a load that wants its own while an older
+    // one runs starts it when that one ends.
+    QThreadPool worker_;
     QFutureWatcher<bookkeeping::Result<std::int64_t>> count_watcher_;
     bool counting_ = false;
     std::uint64_t counting_generation_ = 0;

@@ -42,11 +42,17 @@ class JournalView : public BookTest {
     }
 };
 
+// Qt Gui hands the images of a large window to pool threads through locks ThreadSanitizer cannot
+// see; a small window keeps tools/tsan-tests.sh, which runs these tests for the page model's
+// thread, free of reports on memory that Qt alone touches.
+constexpr QSize SMALL_WINDOW(400, 320);
+
 // Shows the view at about the size it has in the main window and waits, as its user does, for
 // what follows the first paint of its list: the rest of the page's cards and the entry count.
 void settle(JournalFrame& view) {
     view.resize(800, 600);
     view.show();
+    view.window()->resize(SMALL_WINDOW);
     view.window()->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.page_model->idle(); }));
 }
@@ -127,6 +133,7 @@ TEST_F(JournalView, DeferredCountAndCardsArriveAfterThePage) {
     }
     JournalFrame view(&master, book, ctx);
     view.resize(800, 600);
+    master.resize(SMALL_WINDOW);
     master.show();
     const auto first_screen = view.findChildren<QFrame*>("entry_card").size();
     EXPECT_GT(first_screen, 0);

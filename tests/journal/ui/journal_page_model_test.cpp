@@ -62,6 +62,8 @@ class JournalPageModelTest : public BookTest {
     }
 
     bool paint_and_settle(const JournalPageModel& model) {
+        // Small, so that Qt paints it without pool threads of its own (see journal_frame_test).
+        painted.resize(200, 200);
         painted.show();
         painted.update();
         return QTest::qWaitFor([&] { return model.idle(); });
@@ -160,6 +162,7 @@ TEST_F(JournalPageModelTest, FailuresAreToldAndWhatIsShownStays) {
 TEST_F(JournalPageModelTest, GoneWhileCountingItTellsNothingMore) {
     auto model = make(book);
     model->load(1, 0);
+    painted.resize(200, 200);
     painted.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 3; }));
     model.reset();
