@@ -23,7 +23,7 @@ void start_and_paint(benchmark::State& state, const QString& db_path) {
     SilentDialogs dialogs;
     for (auto _ : state) {
         {
-            App app(ViewContext{db_path, &dialogs, true});
+            App app(ViewContext{db_path, &dialogs});
             app.show();
             const QImage image = app.grab().toImage();
             benchmark::DoNotOptimize(image.constBits());

@@ -99,7 +99,7 @@ int main(int argc, char* argv[]) {
     theme::apply_theme(application);
     ensure_indexes(dialogs, paths.DB_PATH);
     take_daily_snapshot(dialogs, paths.DB_PATH);
-    App app(ViewContext{paths.DB_PATH, &dialogs, true});
+    App app(ViewContext{paths.DB_PATH, &dialogs});
     app.show();
     return QApplication::exec();
 }

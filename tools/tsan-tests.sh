@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Runs the tests that start threads under ThreadSanitizer (build/tsan, `cmake --preset tsan`).
-# A test that starts background work belongs in the filter below: the journal view counts its
-# entries on a worker thread, the search window counts its matches on one, and the restore window
-# checks each snapshot's integrity on one.
+# A test that starts background work belongs in the filter below: the journal's page model counts
+# its entries on a worker thread, the search window counts its matches on one, and the restore
+# window checks each snapshot's integrity on one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The scrolling test is left out: it gives a report wholly inside Qt Gui (memory its thread pool
 # allocates on the main thread and frees on a pool thread), which TSan cannot see Qt order.
-filter='JournalView*:SearchWindow*:SnapshotWindowTest.ADamaged*-SearchWindow.RowsArriveAsTheListScrolls'
+filter='JournalView*:JournalPageModel*:SearchWindow*:SnapshotWindowTest.ADamaged*-SearchWindow.RowsArriveAsTheListScrolls'
 export QT_QPA_PLATFORM=offscreen
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/tsan.supp"
 build/tsan/tests/ui_tests --gtest_filter="$filter" --gtest_brief=1

@@ -9,7 +9,4 @@ class Dialogs;
 struct ViewContext {
     QString db_path;
     Dialogs* dialogs = nullptr;
-    // The program paints the first screenful at once and finishes what is not seen yet (the
-    // journal's entry count, cards below the fold) straight after; tests keep it all in step.
-    bool defer_unseen_work = false;
 };

@@ -5,27 +5,24 @@
 #include "journal/journal_store.h"
 #include "journal/ui/entry_actions.h"
 #include "journal/ui/entry_deletion.h"
+#include "journal/ui/journal_card.h"
 #include "journal/ui/journal_entry_window.h"
+#include "journal/ui/journal_page_model.h"
 #include "search/ui/journal_search_window.h"
 #include "templates/template_store.h"
 #include "templates/ui/template_list_window.h"
 #include "widgets/dialogs.h"
-#include "widgets/plain_text.h"
 #include "widgets/theme.h"
 #include "widgets/view_layout.h"
 
-#include <QEvent>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <QVBoxLayout>
+
 #include <algorithm>
 
 // NOLINTNEXTLINE(readability-function-size): lays out one fixed view top to bottom.
@@ -152,7 +149,19 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
     auto* from_template = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+T")), this);
     connect(from_template, &QShortcut::activated, this, [this] { open_template_list(); });
 
-    if (ctx_.defer_unseen_work) entry_list->viewport()->installEventFilter(this);
+    page_model = new JournalPageModel(ctx_.db_path, book_id, items_per_page, this);
+    page_model->setObjectName(QStringLiteral("page_model"));
+    page_model->watch_paints(entry_list->viewport());
+    connect(page_model, &JournalPageModel::page_started, this, &JournalFrame::start_page);
+    connect(page_model, &JournalPageModel::rows_added, this, &JournalFrame::add_cards);
+    connect(page_model, &JournalPageModel::pager_changed, this,
+            [this](std::int64_t current, std::int64_t total) {
+                current_page = current;
+                total_pages = total;
+                update_pager();
+            });
+    connect(page_model, &JournalPageModel::failed, this,
+            [this](const bookkeeping::Failure& failure) { report(*ctx_.dialogs, this, failure); });
     accounts = load_accounts_from_db();
     entry_window = nullptr;
     refresh_journal_list();
@@ -182,20 +191,7 @@ void JournalFrame::next_page() {
     }
 }
 
-void JournalFrame::clear_cards() {
-    pending_rows_.clear();
-    count_due_ = false;
-    while (QLayoutItem* item = list_layout_->takeAt(0)) {
-        if (QWidget* card = item->widget()) {
-            card->hide();
-            card->deleteLater();
-        }
-        delete item;
-    }
-}
-
-QList<QFrame*> JournalFrame::entry_cards() {
-    build_pending_cards();
+QList<QFrame*> JournalFrame::entry_cards() const {
     QList<QFrame*> cards;
     for (int i = 0; i < list_layout_->count(); ++i) {
         if (auto* card = qobject_cast<QFrame*>(list_layout_->itemAt(i)->widget()))
@@ -205,93 +201,50 @@ QList<QFrame*> JournalFrame::entry_cards() {
 }
 
 void JournalFrame::refresh_journal_list() {
-    clear_cards();
-    ++refresh_generation_;
-    if (!book_id) {
-        total_pages = 1;
-        current_page = 1;
-        list_layout_->addStretch(1);
-        update_pager();
-        return;
-    }
-    if (ctx_.defer_unseen_work) {
-        // The page is read without the count, which grows with the book; the count follows.
-        auto rows =
-            journal::read_journal_page(ctx_.db_path, *book_id, current_page, items_per_page);
-        if (!rows) {
-            report(*ctx_.dialogs, this, rows.failure());
-            list_layout_->addStretch(1);
-            update_pager();
-            return;
-        }
-        // An empty page may lie past the end (its last entry was deleted): count at once and move
-        // back, as below.
-        if (!rows->empty() || current_page == 1) {
-            show_rows(*rows);
-            update_pager();
-            count_due_ = true;
-            return;
-        }
-    }
-    auto page = journal::load_journal_page(ctx_.db_path, *book_id, current_page, items_per_page);
-    if (!page) {
-        report(*ctx_.dialogs, this, page.failure());
-        list_layout_->addStretch(1);
-    } else {
-        total_pages = page->total_pages;
-        current_page = page->current_page;
-        show_rows(page->rows);
-    }
-    update_pager();
+    page_model->load(current_page, cards_that_fit());
 }
 
-void JournalFrame::show_rows(const std::vector<journal::PageRow>& rows) {
+// Enough cards to fill the list are built before the first paint, the rest after it. Every card
+// is as tall as the next (one line of description over two of summary), so one measures them all.
+int JournalFrame::cards_that_fit() {
+    if (!book_id) return 0;
+    if (card_height_ == 0) {
+        const JournalCard sample(
+            list_content_, {EntryId{0}, QStringLiteral("2000-01-01"), QStringLiteral("x"), {}, {}});
+        card_height_ = sample.sizeHint().height();
+    }
+    const int visible = std::max(window()->height(), height()) - chrome_height_ -
+                        list_layout_->contentsMargins().top();
+    if (visible <= 0) return 0;
+    const int step = card_height_ + list_layout_->spacing();
+    return (visible + step - 1) / step;
+}
+
+void JournalFrame::start_page(const std::vector<journal::PageRow>& rows) {
+    while (QLayoutItem* item = list_layout_->takeAt(0)) {
+        if (QWidget* card = item->widget()) {
+            card->hide();
+            card->deleteLater();
+        }
+        delete item;
+    }
+    // Below the cards, it keeps a short page at the top.
     list_layout_->addStretch(1);
-    // Enough cards to fill the list are built at once, the rest once they have been painted.
-    const int visible = std::max(window()->height(), height()) - chrome_height_;
-    int filled = list_layout_->contentsMargins().top();
-    auto row = rows.begin();
-    for (; row != rows.end(); ++row) {
-        if (ctx_.defer_unseen_work && filled >= visible) break;
-        filled += add_card(*row)->sizeHint().height() + list_layout_->spacing();
+    add_cards(rows);
+    // What the page model holds back waits for a paint of the list, even of an unchanged one.
+    entry_list->viewport()->update();
+}
+
+void JournalFrame::add_cards(const std::vector<journal::PageRow>& rows) {
+    for (const journal::PageRow& row : rows) {
+        auto* card = new JournalCard(list_content_, row);
+        const EntryId id = card->entry_id;
+        connect(card, &JournalCard::edit_requested, this,
+                [this, id] { open_journal_entry_window(id); });
+        connect(card, &JournalCard::delete_requested, this,
+                [this, id] { delete_journal_entry(id); });
+        list_layout_->insertWidget(list_layout_->count() - 1, card);
     }
-    pending_rows_.assign(row, rows.end());
-}
-
-// Work left for after the page has been painted: the rest of the cards, then the entry count on
-// another thread.
-bool JournalFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == entry_list->viewport() && event->type() == QEvent::Paint &&
-        (count_due_ || !pending_rows_.empty())) {
-        QTimer::singleShot(0, this, [this, generation = refresh_generation_] {
-            if (generation != refresh_generation_) return;
-            build_pending_cards();
-            if (count_due_) {
-                count_due_ = false;
-                count_in_background();
-            }
-        });
-    }
-    return QFrame::eventFilter(watched, event);
-}
-
-void JournalFrame::build_pending_cards() {
-    if (pending_rows_.empty()) return;
-    const std::vector<journal::PageRow> rows = std::move(pending_rows_);
-    pending_rows_.clear();
-    for (const auto& row : rows)
-        add_card(row);
-}
-
-// Cards go above the stretch that keeps a short page at the top.
-QWidget* JournalFrame::add_card(const journal::PageRow& row) {
-    const QString summary = journal::side_summary(QStringLiteral("(借) "), row.debit_lines) +
-                            QLatin1Char('\n') +
-                            journal::side_summary(QStringLiteral("(貸) "), row.credit_lines);
-    QWidget* card = build_card(list_content_, row.id, row.entry_date,
-                               row.description.value_or(QString()), summary);
-    list_layout_->insertWidget(list_layout_->count() - 1, card);
-    return card;
 }
 
 void JournalFrame::update_pager() {
@@ -299,96 +252,6 @@ void JournalFrame::update_pager() {
                             .arg(QString::number(current_page), QString::number(total_pages)));
     prev_button->setEnabled(current_page > 1);
     next_button->setEnabled(current_page < total_pages);
-}
-
-void JournalFrame::count_in_background() {
-    auto* watcher = new QFutureWatcher<bookkeeping::Result<std::int64_t>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, generation = refresh_generation_] {
-                watcher->deleteLater();
-                apply_count(generation, watcher->result());
-            });
-    watcher->setFuture(QtConcurrent::run([db_path = ctx_.db_path, book = *book_id] {
-        return journal::count_journal_entries(db_path, book);
-    }));
-}
-
-void JournalFrame::apply_count(std::uint64_t generation,
-                               const bookkeeping::Result<std::int64_t>& count) {
-    if (generation != refresh_generation_) return;
-    if (!count) {
-        report(*ctx_.dialogs, this, count.failure());
-        return;
-    }
-    total_pages = journal::total_pages_for(*count, items_per_page);
-    if (current_page > total_pages) {
-        // Entries were deleted meanwhile by another copy of the program.
-        current_page = total_pages;
-        refresh_journal_list();
-        return;
-    }
-    update_pager();
-}
-
-QWidget* JournalFrame::build_card(QWidget* parent, EntryId id, const QString& date,
-                                  const QString& description, const QString& summary) {
-    auto* card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("entry_card"));
-    card->setProperty("entry_id", QVariant::fromValue<qlonglong>(raw(id)));
-
-    auto* grid = new QGridLayout(card);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    grid->setColumnStretch(1, 1);
-
-    auto* date_label = new QLabel(date, card);
-    date_label->setObjectName(QStringLiteral("date_label"));
-    date_label->setTextFormat(Qt::PlainText);
-    date_label->setFixedWidth(100 + 10);
-    date_label->setContentsMargins(5, 5, 5, 5);
-    theme::set_font_size(date_label, 16);
-    grid->addWidget(date_label, 0, 0, 2, 1);
-
-    auto* description_label = new QLabel(description, card);
-    description_label->setObjectName(QStringLiteral("description_label"));
-    description_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    description_label->setTextFormat(Qt::PlainText);
-    description_label->setContentsMargins(5, 5, 5, 0);
-    theme::set_font_size(description_label, 16, true);
-    // A long text is cut at the card's edge instead of pushing the buttons out of sight.
-    description_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    description_label->setToolTip(plain_tooltip(description));
-    grid->addWidget(description_label, 0, 1);
-
-    auto* summary_label = new QLabel(summary, card);
-    summary_label->setObjectName(QStringLiteral("summary_label"));
-    summary_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    summary_label->setTextFormat(Qt::PlainText);
-    summary_label->setContentsMargins(5, 0, 5, 5);
-    theme::set_font_size(summary_label, 14);
-    summary_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    summary_label->setToolTip(plain_tooltip(summary));
-    grid->addWidget(summary_label, 1, 1);
-
-    auto* edit_button = new QPushButton(QStringLiteral("編集"), card);
-    edit_button->setObjectName(QStringLiteral("edit_button"));
-    edit_button->setFixedWidth(60);
-    connect(edit_button, &QPushButton::clicked, this,
-            [this, id] { open_journal_entry_window(id); });
-    auto* edit_box = new QVBoxLayout;
-    edit_box->setContentsMargins(5, 5, 2, 5);
-    edit_box->addWidget(edit_button);
-    grid->addLayout(edit_box, 0, 2, 2, 1, Qt::AlignRight);
-
-    auto* delete_button = new QPushButton(QStringLiteral("削除"), card);
-    delete_button->setObjectName(QStringLiteral("delete_button"));
-    delete_button->setFixedWidth(60);
-    connect(delete_button, &QPushButton::clicked, this, [this, id] { delete_journal_entry(id); });
-    auto* delete_box = new QVBoxLayout;
-    delete_box->setContentsMargins(2, 5, 5, 5);
-    delete_box->addWidget(delete_button);
-    grid->addLayout(delete_box, 0, 3, 2, 1, Qt::AlignRight);
-    return card;
 }
 
 void JournalFrame::open_journal_entry_window(std::optional<EntryId> entry_id) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 class JournalEntryWindow;
+class JournalPageModel;
 class JournalSearchWindow;
 class QLabel;
 class QMenu;
@@ -46,9 +47,9 @@ class JournalFrame : public QFrame {
     // a new entry dated today.
     void open_template_list();
 
-    // The cards of the page, in order (the ones being removed are left out); cards not built yet
-    // are built first.
-    QList<QFrame*> entry_cards();
+    // The cards built so far, in order (the ones being removed are left out); the page model
+    // says when the page is complete.
+    QList<QFrame*> entry_cards() const;
 
     OptionalBookId book_id;
     std::int64_t current_page = 1;
@@ -66,30 +67,21 @@ class JournalFrame : public QFrame {
     QLabel* page_label = nullptr;
     QPushButton* next_button = nullptr;
     QMenu* list_menu = nullptr;
+    // Reads the pages and says what to show when.
+    JournalPageModel* page_model = nullptr;
     // The list's menu with the copy actions for the card right-clicked (menu_entry) on top.
     QMenu* card_menu = nullptr;
     std::optional<EntryId> menu_entry;
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
-    void clear_cards();
-    void show_rows(const std::vector<journal::PageRow>& rows);
-    void build_pending_cards();
-    QWidget* add_card(const journal::PageRow& row);
+    void start_page(const std::vector<journal::PageRow>& rows);
+    void add_cards(const std::vector<journal::PageRow>& rows);
     void update_pager();
-    void count_in_background();
-    void apply_count(std::uint64_t generation, const bookkeeping::Result<std::int64_t>& count);
-    QWidget* build_card(QWidget* parent, EntryId id, const QString& date,
-                        const QString& description, const QString& summary);
+    int cards_that_fit();
 
     ViewContext ctx_;
     QWidget* list_content_ = nullptr;
     QVBoxLayout* list_layout_ = nullptr;
-    // Bumped by every refresh, so a count or cards still to come from an earlier one are dropped.
-    std::uint64_t refresh_generation_ = 0;
-    std::vector<journal::PageRow> pending_rows_;
-    bool count_due_ = false;
     int chrome_height_ = 0;
+    int card_height_ = 0;
 };

@@ -328,10 +328,6 @@ void JournalSearchWindow::show_count() {
     const auto count = [db_path = ctx_.db_path, book = book_id, conditions = *shown_] {
         return search::count_matches(db_path, book, conditions);
     };
-    if (!ctx_.defer_unseen_work) {
-        apply_count(generation_, count());
-        return;
-    }
     auto* watcher = new QFutureWatcher<bookkeeping::Result<std::int64_t>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this,
             [this, watcher, generation = generation_] {

@@ -2,6 +2,7 @@
 
 #include "journal/ui/journal_entry_row.h"
 #include "journal/ui/journal_entry_window.h"
+#include "journal/ui/journal_page_model.h"
 #include "support/core_fixture.h"
 #include "support/ui_scripted_dialogs.h"
 #include "widgets/date_picker.h"
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +42,21 @@ class JournalView : public BookTest {
     }
 };
 
+// Qt Gui hands the images of a large window to pool threads through locks ThreadSanitizer cannot
+// see; a small window keeps tools/tsan-tests.sh, which runs these tests for the page model's
+// thread, free of reports on memory that Qt alone touches.
+constexpr QSize SMALL_WINDOW(400, 320);
+
+// Shows the view at about the size it has in the main window and waits, as its user does, for
+// what follows the first paint of its list: the rest of the page's cards and the entry count.
+void settle(JournalFrame& view) {
+    view.resize(800, 600);
+    view.show();
+    view.window()->resize(SMALL_WINDOW);
+    view.window()->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.page_model->idle(); }));
+}
+
 TEST(JournalViewWithoutBook, EverythingIsDisabledAndEmpty) {
     testing_support::TempDatabase db;
     ScriptedDialogs dialogs;
@@ -62,6 +77,7 @@ TEST(JournalViewWithoutBook, EverythingIsDisabledAndEmpty) {
 TEST_F(JournalView, PagesOfFiftyNewestFirst) {
     {
         JournalFrame view(&master, book, ctx);
+        settle(view);
         EXPECT_TRUE(view.new_entry_button->isEnabled());
         EXPECT_EQ(view.page_label->text(), "1 / 1 ページ");
         EXPECT_FALSE(view.prev_button->isEnabled());
@@ -73,17 +89,20 @@ TEST_F(JournalView, PagesOfFiftyNewestFirst) {
     post_many(50);
     {
         JournalFrame view(&master, book, ctx);
+        settle(view);
         EXPECT_EQ(view.page_label->text(), "1 / 1 ページ");
         EXPECT_EQ(view.entry_cards().size(), 50);
         EXPECT_FALSE(view.next_button->isEnabled());
     }
     post_many(1);
     JournalFrame view(&master, book, ctx);
+    settle(view);
     EXPECT_EQ(view.page_label->text(), "1 / 2 ページ");
     EXPECT_TRUE(view.next_button->isEnabled());
     EXPECT_FALSE(view.prev_button->isEnabled());
     QTest::mouseClick(view.next_button, Qt::LeftButton);
     EXPECT_EQ(view.page_label->text(), "2 / 2 ページ");
+    settle(view);
     ASSERT_EQ(view.entry_cards().size(), 1);
     EXPECT_TRUE(view.prev_button->isEnabled());
     EXPECT_FALSE(view.next_button->isEnabled());
@@ -99,22 +118,22 @@ TEST_F(JournalView, PagesOfFiftyNewestFirst) {
               (QStringList{"question|仕訳の削除|この仕訳を削除してもよろしいですか？",
                            "information|成功|仕訳が正常に削除されました。"}));
     EXPECT_EQ(view.page_label->text(), "1 / 1 ページ");
+    settle(view);
     EXPECT_EQ(view.entry_cards().size(), 50);
     flush_deletes();
 }
 
-// As the program runs: the page first, the count from another thread, cards below the fold
-// once the first screenful is painted.
+// The page first, the count from another thread, cards below the fold once the first screenful
+// is painted.
 TEST_F(JournalView, DeferredCountAndCardsArriveAfterThePage) {
     post_many(51);
-    ViewContext deferred = ctx;
-    deferred.defer_unseen_work = true;
     {
         // Gone before its count arrives: nothing may reach the destroyed view.
-        JournalFrame gone(&master, book, deferred);
+        JournalFrame gone(&master, book, ctx);
     }
-    JournalFrame view(&master, book, deferred);
+    JournalFrame view(&master, book, ctx);
     view.resize(800, 600);
+    master.resize(SMALL_WINDOW);
     master.show();
     const auto first_screen = view.findChildren<QFrame*>("entry_card").size();
     EXPECT_GT(first_screen, 0);
@@ -128,6 +147,7 @@ TEST_F(JournalView, DeferredCountAndCardsArriveAfterThePage) {
     EXPECT_EQ(view.entry_cards().size(), 50);
 
     view.next_page();
+    settle(view);
     ASSERT_EQ(view.entry_cards().size(), 1);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return view.page_label->text() == QStringLiteral("2 / 2 ページ"); }));
@@ -137,13 +157,13 @@ TEST_F(JournalView, DeferredCountAndCardsArriveAfterThePage) {
     EXPECT_EQ(view.page_label->text(), "1 / 1 ページ")
         << "an empty page past the end moves back at once";
     EXPECT_EQ(view.current_page, 1);
+    settle(view);
     EXPECT_EQ(view.entry_cards().size(), 50);
 
     db.exec("DROP TABLE journal_details");
     view.refresh_journal_list();
     EXPECT_EQ(dialogs.diagnostics, QStringList{"DBエラー: no such table: journal_details"});
     EXPECT_TRUE(view.entry_cards().isEmpty());
-    QThreadPool::globalInstance()->waitForDone();
     flush_deletes();
 }
 
@@ -153,28 +173,31 @@ TEST_F(JournalView, CardsShowDateDescriptionAndBothSummaries) {
     db.post(book, "2024-04-01", QStringLiteral("混合"),
             {{"debit", 101, 1500}, {"debit", 102, 20000}, {"credit", 401, 21500}});
     JournalFrame view(&master, book, ctx);
+    settle(view);
     const auto cards = view.entry_cards();
     ASSERT_EQ(cards.size(), 2);
     EXPECT_EQ(card_text(cards[0], "date_label"), "2024-04-01");
     EXPECT_EQ(card_text(cards[0], "description_label"), "混合");
     EXPECT_EQ(card_text(cards[0], "summary_label"),
               "(借) 現金 1,500 / 普通預金 20,000\n(貸) 売上 21,500");
-    db.exec(QStringLiteral("UPDATE accounts SET name = '普通預金; 別口' WHERE book_id = %1 AND "
-                           "code = 102")
-                .arg(raw(book)));
-    view.refresh_journal_list();
-    EXPECT_EQ(card_text(view.entry_cards()[0], "summary_label"),
-              "(借) 現金 1,500 / 普通預金; 別口 20,000\n(貸) 売上 21,500")
-        << "a name is shown whole, whatever it holds";
     EXPECT_TRUE(cards[0]->findChild<QLabel*>("description_label")->font().bold());
     EXPECT_EQ(cards[1]->property("entry_id").toLongLong(), raw(older));
     EXPECT_EQ(cards[0]->findChild<QPushButton*>("edit_button")->text(), "編集");
     EXPECT_EQ(cards[0]->findChild<QPushButton*>("delete_button")->text(), "削除");
+    db.exec(QStringLiteral("UPDATE accounts SET name = '普通預金; 別口' WHERE book_id = %1 AND "
+                           "code = 102")
+                .arg(raw(book)));
+    view.refresh_journal_list();
+    settle(view);
+    EXPECT_EQ(card_text(view.entry_cards()[0], "summary_label"),
+              "(借) 現金 1,500 / 普通預金; 別口 20,000\n(貸) 売上 21,500")
+        << "a name is shown whole, whatever it holds";
 }
 
 TEST_F(JournalView, DeletingAskedNoKeepsTheEntryAndAnErrorIsReported) {
     db.post(book, "2024-04-01", QStringLiteral("x"), {{"debit", 101, 1}, {"credit", 401, 1}});
     JournalFrame view(&master, book, ctx);
+    settle(view);
     dialogs.yes_no_answers = {false};
     view.entry_cards().first()->findChild<QPushButton*>("delete_button")->click();
     EXPECT_EQ(dialogs.take(),
@@ -212,6 +235,7 @@ TEST_F(JournalView, OneModalEditorAtATimeAndASaveRefreshesThePage) {
     editor->credit_rows[0]->set_data("401 - 売上", "700");
     editor->save_entry();
     EXPECT_EQ(dialogs.take(), QStringList{"information|成功|仕訳が正常に保存されました。"});
+    settle(view);
     ASSERT_EQ(view.entry_cards().size(), 1);
     EXPECT_EQ(card_text(view.entry_cards().first(), "summary_label"),
               "(借) 現金 700\n(貸) 売上 700");
@@ -230,6 +254,7 @@ TEST_F(JournalView, AnEntryWithALineTheEditorCannotShowIsNotOpenedForEditing) {
     const EntryId id = db.post(book, "2024-04-01", QStringLiteral("取込"),
                                {{"debit", 101, 500}, {"credit", 401, 500}, {"other", 102, 70}});
     JournalFrame view(&master, book, ctx);
+    settle(view);
     const QString before = db.snapshot();
     view.entry_cards().first()->findChild<QPushButton*>("edit_button")->click();
     const auto shown = dialogs.shown;
@@ -288,6 +313,7 @@ TEST_F(JournalView, ExportsTheJournalToTheChosenFile) {
 TEST_F(JournalView, ADatabaseErrorWhileListingIsADiagnosticLine) {
     db.post(book, "2024-04-01", QStringLiteral("x"), {{"debit", 101, 1}, {"credit", 401, 1}});
     JournalFrame view(&master, book, ctx);
+    settle(view);
     ASSERT_EQ(view.entry_cards().size(), 1);
     db.exec("DROP TABLE journal_details");
     view.refresh_journal_list();

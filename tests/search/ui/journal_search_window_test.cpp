@@ -2,6 +2,7 @@
 
 #include "journal/ui/journal_entry_window.h"
 #include "journal/ui/journal_frame.h"
+#include "journal/ui/journal_page_model.h"
 #include "search/ui/search_results_model.h"
 #include "support/core_fixture.h"
 #include "support/ui_scripted_dialogs.h"
@@ -293,6 +294,9 @@ TEST_F(SearchWindow, RowsArriveAsTheListScrolls) {
     w->resize(900, 640);
     w->show();
     EXPECT_EQ(w->results_model->rowCount(), SearchResultsModel::PAGE_SIZE);
+    // The count of a list longer than its first rows comes from another thread.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return w->count_label->text() == QStringLiteral("133 件"); }));
     EXPECT_EQ(w->count_label->text(), "133 件");
     for (int i = 0; i < 10 && w->results_model->canFetchMore({}); ++i) {
         auto* bar = w->results_table->verticalScrollBar();
@@ -322,6 +326,7 @@ class JournalSearchEntry : public BookTest {
 TEST_F(JournalSearchEntry, CtrlFAndTheListMenuOpenOneWindowOwnedByTheView) {
     db.post(book, "2024-04-01", QStringLiteral("家賃"), {{"debit", 521, 1}, {"credit", 102, 1}});
     auto* view = new JournalFrame(&master, book, ctx);
+    view->resize(800, 600);
     master.show();
     QApplication::setActiveWindow(&master);
     QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
@@ -336,6 +341,7 @@ TEST_F(JournalSearchEntry, CtrlFAndTheListMenuOpenOneWindowOwnedByTheView) {
     EXPECT_FALSE(view->search_window);
 
     // Right-click on a card offers the search.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->page_model->idle(); }));
     QFrame* card = view->entry_cards().first();
     QContextMenuEvent right_click(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
     QCoreApplication::sendEvent(card, &right_click);

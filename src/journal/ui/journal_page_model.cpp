@@ -1,0 +1,134 @@
+#include "journal/ui/journal_page_model.h"
+
+#include <QEvent>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <iterator>
+
+JournalPageModel::JournalPageModel(QString db_path, OptionalBookId book, int items_per_page,
+                                   QObject* parent)
+    : QObject(parent), db_path_(std::move(db_path)), book_(book), items_per_page_(items_per_page) {
+    worker_.setMaxThreadCount(1);
+    connect(&count_watcher_, &QFutureWatcherBase::finished, this,
+            &JournalPageModel::count_finished);
+}
+
+JournalPageModel::~JournalPageModel() {
+    if (counting_) count_watcher_.waitForFinished();
+    worker_.waitForDone();
+}
+
+void JournalPageModel::watch_paints(QObject* painted) {
+    if (painted_) painted_->removeEventFilter(this);
+    painted_ = painted;
+    painted_->installEventFilter(this);
+}
+
+bool JournalPageModel::idle() const {
+    return unseen_rows_.empty() && !count_due_ && !count_waiting_ &&
+           !(counting_ && counting_generation_ == generation_);
+}
+
+void JournalPageModel::load(std::int64_t page, int shown_at_once) {
+    ++generation_;
+    unseen_rows_.clear();
+    count_due_ = false;
+    count_waiting_ = false;
+    shown_at_once_ = shown_at_once;
+    if (!book_) {
+        current_page_ = 1;
+        total_pages_ = 1;
+        Q_EMIT page_started({});
+        Q_EMIT pager_changed(current_page_, total_pages_);
+        return;
+    }
+    page = std::max<std::int64_t>(page, 1);
+    // The page is read without the count, which grows with the book; the count follows.
+    auto rows = journal::read_journal_page(db_path_, *book_, page, items_per_page_);
+    if (rows && rows->empty() && page > 1) {
+        // The page lies past the end (its last entry was deleted): count at once and move back.
+        auto counted = journal::load_journal_page(db_path_, *book_, page, items_per_page_);
+        if (counted) {
+            total_pages_ = counted->total_pages;
+            page = counted->current_page;
+            rows = std::move(counted->rows);
+        } else {
+            rows = counted.failure();
+        }
+    } else if (rows) {
+        count_due_ = true;
+    }
+    if (!rows) {
+        Q_EMIT page_started({});
+        Q_EMIT failed(rows.failure());
+        Q_EMIT pager_changed(current_page_, total_pages_);
+        return;
+    }
+    current_page_ = page;
+    const auto first_end =
+        rows->begin() + std::clamp<std::ptrdiff_t>(shown_at_once, 0, std::ssize(*rows));
+    unseen_rows_.assign(std::make_move_iterator(first_end), std::make_move_iterator(rows->end()));
+    rows->erase(first_end, rows->end());
+    Q_EMIT page_started(*rows);
+    Q_EMIT pager_changed(current_page_, total_pages_);
+}
+
+bool JournalPageModel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == painted_ && event->type() == QEvent::Paint &&
+        (count_due_ || !unseen_rows_.empty())) {
+        // After the paint, not within it: the screenful is on screen before more work begins.
+        QTimer::singleShot(0, this, [this, generation = generation_] {
+            if (generation == generation_) after_paint();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void JournalPageModel::after_paint() {
+    if (!unseen_rows_.empty()) {
+        const std::vector<journal::PageRow> rows = std::move(unseen_rows_);
+        unseen_rows_.clear();
+        Q_EMIT rows_added(rows);
+    }
+    if (count_due_) {
+        count_due_ = false;
+        start_count();
+    }
+}
+
+void JournalPageModel::start_count() {
+    if (counting_) {
+        count_waiting_ = true;
+        return;
+    }
+    counting_ = true;
+    counting_generation_ = generation_;
+    count_watcher_.setFuture(QtConcurrent::run(&worker_, [db_path = db_path_, book = *book_] {
+        return journal::count_journal_entries(db_path, book);
+    }));
+}
+
+void JournalPageModel::count_finished() {
+    counting_ = false;
+    const auto count = count_watcher_.result();
+    if (counting_generation_ != generation_) {
+        if (count_waiting_) {
+            count_waiting_ = false;
+            start_count();
+        }
+        return;
+    }
+    if (!count) {
+        Q_EMIT failed(count.failure());
+        return;
+    }
+    total_pages_ = journal::total_pages_for(*count, items_per_page_);
+    if (current_page_ > total_pages_) {
+        // Entries were deleted meanwhile by another copy of the program.
+        load(total_pages_, shown_at_once_);
+        return;
+    }
+    Q_EMIT pager_changed(current_page_, total_pages_);
+}

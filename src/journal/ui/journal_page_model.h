@@ -1,0 +1,76 @@
+#pragma once
+
+#include "bookkeeping/ids.h"
+#include "bookkeeping/result.h"
+#include "journal/journal_page.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <cstdint>
+#include <vector>
+
+// When the journal view learns what: a page is read at once without counting, so that it costs
+// the same in a book of any size, and its first rows go to the view before it is painted; the
+// rest of the page, then the entry count (read on a worker thread), follow the first paint of
+// the widget watched. A new load drops whatever an earlier one still had to deliver.
+class JournalPageModel : public QObject {
+    Q_OBJECT
+  public:
+    JournalPageModel(QString db_path, OptionalBookId book, int items_per_page,
+                     QObject* parent = nullptr);
+    // Waits for a count still running and ends the model's worker thread, so that no worker
+    // outlives the view it was counting for.
+    ~JournalPageModel() override;
+
+    // Its paints release the work left for after the first screenful (the list's viewport).
+    void watch_paints(QObject* painted);
+
+    // Reads the page (the first when there is no book); a page past the end is moved back onto
+    // the last one, which needs the count at once. shown_at_once of its rows are told now.
+    void load(std::int64_t page, int shown_at_once);
+
+    std::int64_t current_page() const { return current_page_; }
+    std::int64_t total_pages() const { return total_pages_; }
+    // The last load has told everything: all its rows and its count.
+    bool idle() const;
+
+  Q_SIGNALS:
+    // A page begins: the cards shown so far go, these come first.
+    void page_started(const std::vector<journal::PageRow>& rows);
+    // The rest of the same page, below the rows told before.
+    void rows_added(const std::vector<journal::PageRow>& rows);
+    void pager_changed(std::int64_t current_page, std::int64_t total_pages);
+    // Reading the page or the count failed; what is shown stays.
+    void failed(const bookkeeping::Failure& failure);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void after_paint();
+    void start_count();
+    void count_finished();
+
+    QString db_path_;
+    OptionalBookId book_;
+    int items_per_page_;
+    std::int64_t current_page_ = 1;
+    std::int64_t total_pages_ = 1;
+    int shown_at_once_ = 0;
+    QObject* painted_ = nullptr;
+
+    // Bumped by every load, so rows or a count still to come from an earlier one are dropped.
+    std::uint64_t generation_ = 0;
+    std::vector<journal::PageRow> unseen_rows_;
+    bool count_due_ = false;
+    // At most one count runs, on the model's own thread; a load that wants its own while an older
+    // one runs starts it when that one ends.
+    QThreadPool worker_;
+    QFutureWatcher<bookkeeping::Result<std::int64_t>> count_watcher_;
+    bool counting_ = false;
+    std::uint64_t counting_generation_ = 0;
+    bool count_waiting_ = false;
+};
