@@ -5,6 +5,7 @@
 #include "journal/journal_store.h"
 #include "journal/ui/entry_deletion.h"
 #include "journal/ui/journal_entry_window.h"
+#include "pdf/ui/pdf_export.h"
 #include "search/ui/journal_search_window.h"
 #include "widgets/dialogs.h"
 #include "widgets/plain_text.h"
@@ -148,6 +149,8 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
     }
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] { open_search_window(); });
+    pdf::add_pdf_entry_points(this, list_menu,
+                              [this] { pdf::export_journal_pdf(this, ctx_, book_id); });
 
     if (ctx_.defer_unseen_work) entry_list->viewport()->installEventFilter(this);
     accounts = load_accounts_from_db();

@@ -1,5 +1,6 @@
 #include "reports/ui/trial_balance_frame.h"
 
+#include "pdf/ui/pdf_export.h"
 #include "reports/trial_balance.h"
 #include "reports/ui/report_layout.h"
 #include "reports/ui/trial_balance_table_model.h"
@@ -81,6 +82,9 @@ TrialBalanceFrame::TrialBalanceFrame(QWidget* master, OptionalBookId book_id_,
 
     connect(generate_button, &QPushButton::clicked, this,
             &TrialBalanceFrame::generate_trial_balance);
+    pdf::add_pdf_entry_points(this, [this] {
+        pdf::export_trial_balance_pdf(this, ctx_, book_id, trial_balance_model->report());
+    });
 }
 
 void TrialBalanceFrame::generate_trial_balance() {
