@@ -39,22 +39,27 @@ bool is_application_database(const QString& path, const ViewContext& ctx) {
            !error;
 }
 
-// Asks for the file, then writes it with progress; says how it went unless it was stopped.
-void write_with_dialogs(QWidget* owner, const ViewContext& ctx, const QString& dialog_title,
-                        const QString& done_text, const ReportHeader& header, RowSource& rows) {
+std::optional<QString> ask_for_path(QWidget* owner, const ViewContext& ctx,
+                                    const QString& dialog_title) {
     const auto path =
         ctx.dialogs->save_file(owner, dialog_title, pdf_file_types(), QStringLiteral(".pdf"));
-    if (!path) return;
+    if (!path) return std::nullopt;
     if (is_application_database(*path, ctx)) {
         ctx.dialogs->message(owner, MessageKind::error, QStringLiteral("エクスポートエラー"),
                              QStringLiteral("PDFファイルの書き込み中にエラーが発生しました: "
                                             "アプリのデータベースには保存できません"));
-        return;
+        return std::nullopt;
     }
+    return path;
+}
+
+// Writes the file with progress; says how it went unless it was stopped.
+void write_and_tell(QWidget* owner, const ViewContext& ctx, const QString& path,
+                    const QString& done_text, const ReportHeader& header, RowSource& rows) {
     const QString today = bookkeeping::to_date_text(QDate::currentDate());
     const auto written = run_with_progress(
         owner, QStringLiteral("PDFを出力しています..."), [&](const Progress& progress) {
-            return write_report_pdf(*path, header, rows, today, progress);
+            return write_report_pdf(path, header, rows, today, progress);
         });
     if (!written) {
         report(*ctx.dialogs, owner, written.failure());
@@ -62,7 +67,7 @@ void write_with_dialogs(QWidget* owner, const ViewContext& ctx, const QString& d
     }
     if (*written == Outcome::stopped) return;
     ctx.dialogs->message(owner, MessageKind::information, QStringLiteral("成功"),
-                         done_text + QStringLiteral(":\n") + *path);
+                         done_text + QStringLiteral(":\n") + path);
 }
 
 std::optional<QString> book_name(QWidget* owner, const ViewContext& ctx, OptionalBookId book) {
@@ -82,13 +87,16 @@ void export_journal_pdf(QWidget* owner, const ViewContext& ctx, OptionalBookId b
         nothing_to_print(owner, ctx, QStringLiteral("エクスポートする帳簿が選択されていません。"));
         return;
     }
+    const auto path = ask_for_path(owner, ctx, QStringLiteral("仕訳帳をPDFに出力"));
+    if (!path) return;
+    // Opened only now: its snapshot keeps other copies of the program from writing meanwhile.
     auto rows = JournalRows::open(ctx.db_path, *book);
     if (!rows) {
         report(*ctx.dialogs, owner, rows.failure());
         return;
     }
-    write_with_dialogs(owner, ctx, QStringLiteral("仕訳帳をPDFに出力"),
-                       QStringLiteral("仕訳帳をPDFに出力しました"), (*rows)->header(), **rows);
+    write_and_tell(owner, ctx, *path, QStringLiteral("仕訳帳をPDFに出力しました"),
+                   (*rows)->header(), **rows);
 }
 
 void export_ledger_pdf(QWidget* owner, const ViewContext& ctx, OptionalBookId book,
@@ -117,10 +125,11 @@ void export_trial_balance_pdf(QWidget* owner, const ViewContext& ctx, OptionalBo
     }
     const auto name = book_name(owner, ctx, book);
     if (!name) return;
+    const auto path = ask_for_path(owner, ctx, QStringLiteral("試算表をPDFに出力"));
+    if (!path) return;
     TrialBalanceRows rows(*made);
-    write_with_dialogs(owner, ctx, QStringLiteral("試算表をPDFに出力"),
-                       QStringLiteral("試算表をPDFに出力しました"),
-                       trial_balance_header(*made, *name), rows);
+    write_and_tell(owner, ctx, *path, QStringLiteral("試算表をPDFに出力しました"),
+                   trial_balance_header(*made, *name), rows);
 }
 
 void add_pdf_entry_points(QWidget* view, QMenu* menu, const std::function<void()>& run) {
