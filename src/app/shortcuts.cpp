@@ -34,6 +34,11 @@ const std::vector<ShortcutHelp>& shortcut_help() {
          QStringLiteral("日付を1日進める / 戻す")},
         {QStringLiteral("F4 / Alt+↓"), QStringLiteral("日付の欄"),
          QStringLiteral("カレンダーを開く")},
+        {QStringLiteral("Ctrl+P"), QStringLiteral("仕訳帳・総勘定元帳・試算表"),
+         QStringLiteral("表示中の帳票をPDFに出力する")},
+        {QStringLiteral("右クリック →「PDFに出力...」"),
+         QStringLiteral("仕訳帳の仕訳リスト・総勘定元帳・試算表"),
+         QStringLiteral("表示中の帳票をPDFに出力する")},
         {QStringLiteral("Esc"), QStringLiteral("この一覧"), QStringLiteral("閉じる")},
     };
     return list;

@@ -1,8 +1,8 @@
 #include "pdf/ui/pdf_document.h"
 
+#include "pdf/ui/report_font.h"
 #include "widgets/grid_table.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPageLayout>
@@ -260,19 +260,6 @@ class Pass {
 };
 
 }  // namespace
-
-QString report_font_family() {
-    static const QString family = [] {
-        const QStringList families = QFontDatabase::families();
-        for (const char* name : {"Noto Sans CJK JP", "Yu Gothic", "Meiryo", "Noto Sans JP",
-                                 "IPAexGothic", "IPAGothic", "MS Gothic"}) {
-            const QString candidate = QString::fromLatin1(name);
-            if (families.contains(candidate, Qt::CaseInsensitive)) return candidate;
-        }
-        return QFont().family();
-    }();
-    return family;
-}
 
 bookkeeping::Result<Outcome> write_report_pdf(const QString& path, const ReportHeader& header,
                                               RowSource& rows, const QString& output_date,

@@ -16,10 +16,6 @@ enum class Outcome { written, stopped };
 // stops the export.
 using Progress = std::function<bool(std::int64_t done, std::int64_t total)>;
 
-// The family the reports are printed in: the first Japanese font the platform has (Noto Sans CJK
-// JP, Yu Gothic, Meiryo, ...), else the default font.
-QString report_font_family();
-
 // Writes the report as an A4 PDF: every page with the title, the header's lines, the table's
 // header row and "{page} / {pages}" beside the output date; the font embedded. One pass lays out
 // the rows to count the pages, a second draws them. The file is made beside path and takes its

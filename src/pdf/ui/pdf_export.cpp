@@ -109,10 +109,12 @@ void export_ledger_pdf(QWidget* owner, const ViewContext& ctx, OptionalBookId bo
     }
     const auto name = book_name(owner, ctx, book);
     if (!name) return;
+    const auto path = ask_for_path(
+        owner, ctx, QStringLiteral("%1 総勘定元帳をPDFに出力").arg(shown->account_name));
+    if (!path) return;
     LedgerRows rows(*shown);
-    write_with_dialogs(
-        owner, ctx, QStringLiteral("%1 総勘定元帳をPDFに出力").arg(shown->account_name),
-        QStringLiteral("総勘定元帳をPDFに出力しました"), ledger_header(*shown, *name), rows);
+    write_and_tell(owner, ctx, *path, QStringLiteral("総勘定元帳をPDFに出力しました"),
+                   ledger_header(*shown, *name), rows);
 }
 
 void export_trial_balance_pdf(QWidget* owner, const ViewContext& ctx, OptionalBookId book,
