@@ -46,7 +46,7 @@ struct Group {
     quint32 glyph;
 };
 
-// The font's Unicode map (format 12) without the radicals, as the only map; empty when the font
+// The font's Unicode map (format 12) without the radicals, as its only map; empty when the font
 // has no such map or it is damaged.
 QByteArray cmap_without_radicals(const QByteArray& cmap) {
     if (cmap.size() < 4) return {};
@@ -73,11 +73,16 @@ QByteArray cmap_without_radicals(const QByteArray& cmap) {
                                 group.glyph + (RADICALS_LAST + 1 - group.first)});
         }
         QByteArray out;
-        put16(out, 0);   // version
-        put16(out, 1);   // one map
+        // Listed as a Unicode platform map as well as a Windows one: for an OpenType CFF font
+        // with neither that nor a Windows BMP map, FreeType makes up a map of its own.
+        put16(out, 0);  // version
+        put16(out, 2);
+        put16(out, 0);  // Unicode
+        put16(out, 4);  // full repertoire
+        put32(out, 20);
         put16(out, 3);   // Windows
         put16(out, 10);  // full Unicode
-        put32(out, 12);
+        put32(out, 20);
         put16(out, 12);  // format
         put16(out, 0);
         put32(out, static_cast<quint32>(16 + 12 * kept.size()));
