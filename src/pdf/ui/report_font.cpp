@@ -129,12 +129,15 @@ QByteArray name_table(const QString& family, bool bold) {
 }
 
 quint32 checksum(const QByteArray& data) {
-    QByteArray padded = data;
-    while (padded.size() % 4)
-        padded.append('\0');
     quint32 sum = 0;
-    for (qsizetype at = 0; at < padded.size(); at += 4)
-        sum += read32(padded, at);
+    qsizetype at = 0;
+    for (; at + 4 <= data.size(); at += 4)
+        sum += read32(data, at);
+    if (at < data.size()) {
+        char tail[4] = {0, 0, 0, 0};
+        std::copy(data.constData() + at, data.constData() + data.size(), tail);
+        sum += qFromBigEndian<quint32>(tail);
+    }
     return sum;
 }
 
@@ -176,20 +179,27 @@ QByteArray rebuilt_font(const QFont& font, const QString& family) {
     put16(out, static_cast<quint16>(power * 16));
     put16(out, log);
     put16(out, static_cast<quint16>(count * 16 - power * 16));
-    quint32 offset = 12 + 16 * count;
-    QByteArray body;
+    // The tables follow the directory, each at a multiple of four bytes; the font is a few
+    // megabytes, so it is put together in place.
+    qsizetype size = out.size() + 16 * count;
+    for (const auto& table : tables)
+        size += (table.second.size() + 3) / 4 * 4;
+    out.reserve(size);
+    auto offset = static_cast<quint32>(out.size() + 16 * count);
     qsizetype head_at = -1;
     for (const auto& [tag, data] : tables) {
         out += tag;
         put32(out, checksum(data));
-        put32(out, offset + static_cast<quint32>(body.size()));
+        put32(out, offset);
         put32(out, static_cast<quint32>(data.size()));
-        if (tag == "head") head_at = offset + body.size();
-        body += data;
-        while (body.size() % 4)
-            body.append('\0');
+        if (tag == "head") head_at = offset;
+        offset += static_cast<quint32>((data.size() + 3) / 4 * 4);
     }
-    out += body;
+    for (auto& table : tables) {
+        out += table.second;
+        out.append((4 - table.second.size() % 4) % 4, '\0');
+        table.second = QByteArray();
+    }
     if (head_at >= 0) {
         char adjustment[4];
         qToBigEndian<quint32>(0xB1B0AFBA - checksum(out), adjustment);

@@ -65,10 +65,10 @@ QString page_text(const QString& path, int page, bool layout = true) {
     return run(QStringLiteral("pdftotext"), arguments);
 }
 
-// Text as compared: the font maps a few ideographs to the same glyphs as their radicals (用 and
-// ⽤), which a reader may give back either way, and a reader's word spacing is its own guess.
+// Text as compared: a reader's word spacing is its own guess. The characters themselves must
+// come back as written (日 and not the radical ⽇ that a CJK font draws with the same glyph).
 QString comparable(const QString& text) {
-    QString out = text.normalized(QString::NormalizationForm_KC);
+    QString out = text;
     out.remove(QRegularExpression(QStringLiteral("[ \\t]")));
     return out;
 }
