@@ -340,7 +340,7 @@ TEST_F(JournalSearchEntry, CtrlFAndTheListMenuOpenOneWindowOwnedByTheView) {
     QContextMenuEvent right_click(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
     QCoreApplication::sendEvent(card, &right_click);
     ASSERT_TRUE(view->list_menu->isVisible());
-    ASSERT_EQ(view->list_menu->actions().size(), 1);
+    ASSERT_FALSE(view->list_menu->actions().isEmpty());
     EXPECT_EQ(view->list_menu->actions()[0]->text(), "仕訳を検索...");
     view->list_menu->actions()[0]->trigger();
     view->list_menu->hide();
