@@ -54,6 +54,11 @@ const std::vector<ShortcutHelp>& shortcut_help() {
         {QStringLiteral("Esc"), QStringLiteral("仕訳テンプレート"), QStringLiteral("閉じる")},
         {QStringLiteral("*"), QStringLiteral("仕訳の入力・編集の金額の欄"),
          QStringLiteral("貸借が一致する金額（相手側の合計 − 同じ側のほかの行）を入れる")},
+        {QStringLiteral("Ctrl+P"), QStringLiteral("仕訳帳・総勘定元帳・試算表"),
+         QStringLiteral("表示中の帳票をPDFに出力する")},
+        {QStringLiteral("右クリック →「PDFに出力...」"),
+         QStringLiteral("仕訳帳の仕訳リスト・総勘定元帳・試算表"),
+         QStringLiteral("表示中の帳票をPDFに出力する")},
         {QStringLiteral("Esc"), QStringLiteral("この一覧"), QStringLiteral("閉じる")},
     };
     return list;

@@ -8,6 +8,7 @@
 #include "journal/ui/journal_card.h"
 #include "journal/ui/journal_entry_window.h"
 #include "journal/ui/journal_page_model.h"
+#include "pdf/ui/pdf_export.h"
 #include "search/ui/journal_search_window.h"
 #include "templates/template_store.h"
 #include "templates/ui/template_list_window.h"
@@ -129,6 +130,8 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
             [this] { open_search_window(); });
     connect(list_menu->addAction(QStringLiteral("テンプレートから作成...")), &QAction::triggered,
             this, [this] { open_template_list(); });
+    pdf::add_pdf_entry_points(this, list_menu,
+                              [this] { pdf::export_journal_pdf(this, ctx_, book_id); });
     card_menu = new QMenu(this);
     card_menu->setObjectName(QStringLiteral("card_menu"));
     add_copy_actions(card_menu, [this](journal::CopyKind kind) {

@@ -2,6 +2,7 @@
 
 #include "bookkeeping/date_text.h"
 #include "journal/journal_store.h"
+#include "pdf/ui/pdf_export.h"
 #include "reports/ui/ledger_table_model.h"
 #include "widgets/account_completion.h"
 #include "widgets/date_picker.h"
@@ -106,6 +107,8 @@ LedgerFrame::LedgerFrame(QWidget* master, OptionalBookId book_id_, const ViewCon
 
     connect(show_button, &QPushButton::clicked, this, &LedgerFrame::show_ledger);
     connect(export_button, &QPushButton::clicked, this, &LedgerFrame::export_to_csv);
+    pdf::add_pdf_entry_points(
+        this, [this] { pdf::export_ledger_pdf(this, ctx_, book_id, ledger_model->ledger()); });
 }
 
 QStringList LedgerFrame::load_accounts_from_db() {

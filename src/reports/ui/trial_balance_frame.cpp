@@ -1,6 +1,7 @@
 #include "reports/ui/trial_balance_frame.h"
 
 #include "bookkeeping/date_text.h"
+#include "pdf/ui/pdf_export.h"
 #include "reports/trial_balance.h"
 #include "reports/ui/trial_balance_table_model.h"
 #include "widgets/date_picker.h"
@@ -61,6 +62,9 @@ TrialBalanceFrame::TrialBalanceFrame(QWidget* master, OptionalBookId book_id_,
 
     connect(generate_button, &QPushButton::clicked, this,
             &TrialBalanceFrame::generate_trial_balance);
+    pdf::add_pdf_entry_points(this, [this] {
+        pdf::export_trial_balance_pdf(this, ctx_, book_id, trial_balance_model->report());
+    });
 }
 
 void TrialBalanceFrame::generate_trial_balance() {

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstdint>
+#include <vector>
+
+namespace pdf {
+
+enum class Align : std::uint8_t { left, center, right };
+
+struct Column {
+    QString header;
+    double width = 0;  // points
+    Align align = Align::left;
+};
+
+// heading spans every column; gap is an empty, unruled spacer; total_unbalanced is a total whose
+// two sides differ, printed in red.
+enum class RowStyle : std::uint8_t { plain, heading, subtotal, total, total_unbalanced, gap };
+
+inline bool is_bold(RowStyle style) {
+    return style == RowStyle::heading || style == RowStyle::subtotal || style == RowStyle::total ||
+           style == RowStyle::total_unbalanced;
+}
+
+struct Row {
+    QStringList cells;  // one per column; a heading uses the first only
+    RowStyle style = RowStyle::plain;
+    // What the row shows instead when it starts a page (an entry continued from the page
+    // before names its description again); empty when the row is the same everywhere.
+    QStringList page_top_cells;
+};
+
+// Widths of characters in the table's font, in points.
+class TextMeasure {
+  public:
+    virtual ~TextMeasure() = default;
+    virtual double advance(char32_t c, bool bold) const = 0;
+};
+
+double text_width(QStringView text, bool bold, const TextMeasure& measure);
+
+// The text as the lines it takes in a column of this width: its own line breaks kept, then
+// broken greedily by character (after the last space in the line, where there is one), so
+// Japanese text without spaces wraps as well. A character wider than the column gets a line to
+// itself. Other control characters become spaces. Never returns no line.
+QStringList wrap_text(QStringView text, double width, bool bold, const TextMeasure& measure);
+
+// Where everything sits on a page, in points from the page's top left corner.
+struct PageGeometry {
+    double page_width = 595.28;  // A4 portrait
+    double page_height = 841.89;
+    double margin = 36;
+    double title_height = 24;
+    double info_height = 14;
+    int info_lines = 2;  // book, then period or as-of date, and for a ledger its account
+    double header_gap = 6;
+    double line_height = 12;  // one line of table text
+    double cell_padding = 2;  // above and below a row's lines, left and right of a cell's text
+    double footer_height = 18;
+
+    double table_width() const { return page_width - 2 * margin; }
+    double header_row_top() const {
+        return margin + title_height + info_lines * info_height + header_gap;
+    }
+    double body_top() const { return header_row_top() + line_height + 2 * cell_padding; }
+    double body_bottom() const { return page_height - margin - footer_height; }
+};
+
+// A row, or the part of it that fits on one page, as it is to be drawn.
+struct PlacedRow {
+    const Row* row = nullptr;
+    const std::vector<QStringList>* lines = nullptr;  // per cell; a heading's in the first
+    int first_line = 0;
+    int line_count = 0;
+    double top = 0;
+    double height = 0;
+};
+
+class PageSink {
+  public:
+    virtual ~PageSink() = default;
+    virtual bool begin_page(int page) = 0;  // 1-based; false stops the flow
+    virtual void draw_row(const PlacedRow& row) = 0;
+    virtual void end_page(int page) = 0;
+};
+
+// Pours rows into pages: each row's cells wrapped to their columns, a row that does not fit
+// moved whole to the next page, and one taller than a page split between lines. The same rows
+// give the same pages every time, so a first pass can count the pages that a second one draws.
+class PageFlow {
+  public:
+    PageFlow(PageGeometry geometry, std::vector<Column> columns, const TextMeasure& measure,
+             PageSink& sink);
+
+    // False once the sink stopped the flow.
+    bool add(const Row& row);
+    // Closes the last page; a report with no rows still gets one page.
+    bool finish();
+    int pages() const { return page_; }
+    const PageGeometry& geometry() const { return geometry_; }
+    const std::vector<Column>& columns() const { return columns_; }
+
+  private:
+    void wrap(const QStringList& cells, RowStyle style);
+    bool next_page();
+    double row_height(int lines) const;
+
+    PageGeometry geometry_;
+    std::vector<Column> columns_;
+    const TextMeasure& measure_;
+    PageSink& sink_;
+    int page_ = 0;
+    double y_ = 0;
+    bool page_empty_ = true;
+    bool stopped_ = false;
+    std::vector<QStringList> lines_;
+};
+
+}  // namespace pdf

@@ -1,0 +1,216 @@
+#include "pdf/report_rows.h"
+
+#include "bookkeeping/amounts.h"
+#include "reports/ledger.h"
+#include "reports/trial_balance.h"
+#include "storage/database.h"
+
+#include <numeric>
+
+namespace pdf {
+
+namespace {
+
+using bookkeeping::format_grouped;
+
+// Fixed columns take their widths; the one given none takes what the page leaves.
+std::vector<Column> fit_to_page(std::vector<Column> columns) {
+    const double fixed = std::accumulate(columns.begin(), columns.end(), 0.0,
+                                         [](double sum, const Column& c) { return sum + c.width; });
+    for (auto& column : columns) {
+        if (column.width == 0) column.width = PageGeometry().table_width() - fixed;
+    }
+    return columns;
+}
+
+bookkeeping::Failure database_failure(const std::exception& e) {
+    return bookkeeping::error(
+        QStringLiteral("データベースエラー"),
+        QStringLiteral("PDFの出力に失敗しました: ") + storage::engine_message(e));
+}
+
+QString period_line(const QString& from, const QString& to) {
+    return QStringLiteral("期間: ") + from + QStringLiteral(" から ") + to;
+}
+
+QString book_line(const QString& name) {
+    return QStringLiteral("帳簿: ") + name;
+}
+
+// Record order as in the journal CSV: date, entry, debit lines before credit lines (type in
+// descending order), line. Entries come through the book's date index and the last two keys are
+// sorted entry by entry, so nothing is held for the whole book.
+constexpr const char* JOURNAL_SQL =
+    "SELECT e.id, e.entry_date, e.description, a.code, a.name, d.type, d.amount"
+    " FROM journal_entries e CROSS JOIN journal_details d ON d.entry_id = e.id"
+    " JOIN accounts a ON a.id = d.account_id"
+    " WHERE e.book_id = ? ORDER BY e.entry_date, e.id, d.type DESC, d.id";
+
+}  // namespace
+
+bookkeeping::Result<QString> read_book_name(const QString& db_path, BookId book) {
+    try {
+        SQLite::Database db = storage::open_database(db_path);
+        SQLite::Statement query(db, "SELECT name FROM books WHERE id = ?");
+        query.bind(1, raw(book));
+        return query.executeStep() ? storage::text_or_empty(query.getColumn(0)) : QString();
+    } catch (const std::exception& e) {
+        return database_failure(e);
+    }
+}
+
+struct JournalRows::Connection {
+    explicit Connection(const QString& db_path)
+        : db(storage::open_database(db_path)), snapshot(db) {}
+    SQLite::Database db;
+    SQLite::Transaction snapshot;
+    BookId book{};
+};
+
+JournalRows::JournalRows(std::unique_ptr<Connection> connection, ReportHeader header)
+    : connection_(std::move(connection)), header_(std::move(header)) {}
+
+JournalRows::~JournalRows() = default;
+
+bookkeeping::Result<std::unique_ptr<JournalRows>> JournalRows::open(const QString& db_path,
+                                                                    BookId book) {
+    try {
+        auto connection = std::make_unique<Connection>(db_path);
+        connection->book = book;
+        SQLite::Database& db = connection->db;
+        // A read inside the transaction takes the snapshot that every pass reads.
+        SQLite::Statement name(db, "SELECT name FROM books WHERE id = ?");
+        name.bind(1, raw(book));
+        const QString book_name =
+            name.executeStep() ? storage::text_or_empty(name.getColumn(0)) : QString();
+        SQLite::Statement dates(
+            db, "SELECT MIN(entry_date), MAX(entry_date) FROM journal_entries WHERE book_id = ?");
+        dates.bind(1, raw(book));
+        dates.executeStep();
+        const QString first = storage::text_or_empty(dates.getColumn(0));
+        const QString last = storage::text_or_empty(dates.getColumn(1));
+
+        ReportHeader header;
+        header.title = QStringLiteral("仕訳帳");
+        header.info = {book_line(book_name), dates.getColumn(0).isNull()
+                                                 ? QStringLiteral("期間: 仕訳なし")
+                                                 : period_line(first, last)};
+        header.columns = fit_to_page({{QStringLiteral("仕訳ID"), 44, Align::right},
+                                      {QStringLiteral("日付"), 56, Align::center},
+                                      {QStringLiteral("摘要"), 0, Align::left},
+                                      {QStringLiteral("勘定コード"), 44, Align::right},
+                                      {QStringLiteral("勘定科目名"), 88, Align::left},
+                                      {QStringLiteral("借方金額"), 70, Align::right},
+                                      {QStringLiteral("貸方金額"), 70, Align::right}});
+        return std::unique_ptr<JournalRows>(
+            new JournalRows(std::move(connection), std::move(header)));
+    } catch (const std::exception& e) {
+        return database_failure(e);
+    }
+}
+
+bookkeeping::Status JournalRows::each_row(const std::function<bool(const Row&)>& visit) {
+    try {
+        SQLite::Statement lines(connection_->db, JOURNAL_SQL);
+        lines.bind(1, raw(connection_->book));
+        std::int64_t entry = 0;
+        bool first_line = true;
+        Row row;
+        QString description;
+        while (lines.executeStep()) {
+            const std::int64_t id = lines.getColumn(0).getInt64();
+            first_line = first_line || id != entry;
+            entry = id;
+            if (first_line) description = storage::text_or_empty(lines.getColumn(2));
+            const std::string type = lines.getColumn(5).getString();
+            const std::int64_t amount = lines.getColumn(6).getInt64();
+            // A type other than debit or credit fills neither column, as in the CSV.
+            row.cells = {QString::number(id),
+                         storage::text_or_empty(lines.getColumn(1)),
+                         first_line ? description : QString(),
+                         bookkeeping::format_plain(lines.getColumn(3).getInt64()),
+                         storage::text_or_empty(lines.getColumn(4)),
+                         type == "debit" ? format_grouped(amount) : QString(),
+                         type == "credit" ? format_grouped(amount) : QString()};
+            row.page_top_cells.clear();
+            if (!first_line && !description.isEmpty()) {
+                row.page_top_cells = row.cells;
+                row.page_top_cells[2] = description;
+            }
+            first_line = false;
+            if (!visit(row)) break;
+        }
+        return bookkeeping::Done{};
+    } catch (const std::exception& e) {
+        return database_failure(e);
+    }
+}
+
+bookkeeping::Status LedgerRows::each_row(const std::function<bool(const Row&)>& visit) {
+    Row row;
+    row.cells = {QString(), QStringLiteral("前期繰越"), QString(), QString(),
+                 format_grouped(ledger_.opening_balance)};
+    if (!visit(row)) return bookkeeping::Done{};
+    for (const auto& line : ledger_.transactions) {
+        row.cells = {
+            ledger_.entry_date(line), ledger_.full_desc(line),
+            line.side == reports::LineSide::debit ? format_grouped(line.amount) : QString(),
+            line.side == reports::LineSide::credit ? format_grouped(line.amount) : QString(),
+            format_grouped(line.balance)};
+        if (!visit(row)) break;
+    }
+    return bookkeeping::Done{};
+}
+
+ReportHeader ledger_header(const reports::Ledger& ledger, const QString& book_name) {
+    ReportHeader header;
+    header.title = QStringLiteral("総勘定元帳");
+    header.info = {book_line(book_name), QStringLiteral("勘定科目: ") + ledger.account_name,
+                   period_line(ledger.start_date, ledger.end_date)};
+    header.columns = fit_to_page({{QStringLiteral("日付"), 58, Align::center},
+                                  {QStringLiteral("摘要"), 0, Align::left},
+                                  {QStringLiteral("借方"), 90, Align::right},
+                                  {QStringLiteral("貸方"), 90, Align::right},
+                                  {QStringLiteral("残高"), 95, Align::right}});
+    return header;
+}
+
+bookkeeping::Status TrialBalanceRows::each_row(const std::function<bool(const Row&)>& visit) {
+    Row row;
+    const auto show = [&row, &visit](QStringList cells, RowStyle style) {
+        row.cells = std::move(cells);
+        row.style = style;
+        return visit(row);
+    };
+    for (const auto& group : report_.groups) {
+        if (!show({QStringLiteral("【%1の部】").arg(group.category)}, RowStyle::heading))
+            return bookkeeping::Done{};
+        for (const auto& account : group.rows) {
+            if (!show({account.debit != 0 ? format_grouped(account.debit) : QString(), account.name,
+                       account.credit != 0 ? format_grouped(account.credit) : QString()},
+                      RowStyle::plain))
+                return bookkeeping::Done{};
+        }
+        if (!show({format_grouped(group.total_debit), group.category + QStringLiteral("小計"),
+                   format_grouped(group.total_credit)},
+                  RowStyle::subtotal))
+            return bookkeeping::Done{};
+    }
+    if (!show({}, RowStyle::gap)) return bookkeeping::Done{};
+    show({format_grouped(report_.grand_debit), QStringLiteral("合計"),
+          format_grouped(report_.grand_credit)},
+         report_.balanced() ? RowStyle::total : RowStyle::total_unbalanced);
+    return bookkeeping::Done{};
+}
+
+ReportHeader trial_balance_header(const reports::TrialBalance& report, const QString& book_name) {
+    ReportHeader header;
+    header.title = QStringLiteral("合計残高試算表");
+    header.info = {book_line(book_name), QStringLiteral("%1 時点").arg(report.end_date)};
+    header.columns = fit_to_page({{QStringLiteral("借方残高"), 150, Align::right},
+                                  {QStringLiteral("勘定科目"), 0, Align::center},
+                                  {QStringLiteral("貸方残高"), 150, Align::right}});
+    return header;
+}
+
+}  // namespace pdf

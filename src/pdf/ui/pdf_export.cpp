@@ -1,0 +1,156 @@
+#include "pdf/ui/pdf_export.h"
+
+#include "bookkeeping/date_text.h"
+#include "pdf/report_rows.h"
+#include "pdf/ui/pdf_document.h"
+#include "pdf/ui/pdf_progress.h"
+#include "reports/ledger.h"
+#include "reports/trial_balance.h"
+#include "widgets/dialogs.h"
+
+#include <QAction>
+#include <QDate>
+#include <QMenu>
+#include <QShortcut>
+
+#include <filesystem>
+#include <system_error>
+
+namespace pdf {
+
+namespace {
+
+QList<FileType> pdf_file_types() {
+    return {{QStringLiteral("PDFファイル"), QStringLiteral("*.pdf")},
+            {QStringLiteral("すべてのファイル"), QStringLiteral("*.*")}};
+}
+
+void nothing_to_print(QWidget* owner, const ViewContext& ctx, const QString& text) {
+    ctx.dialogs->message(owner, MessageKind::warning, QStringLiteral("エクスポートエラー"), text);
+}
+
+// The file takes the chosen name's place when complete; the application database must never be
+// the name chosen.
+bool is_application_database(const QString& path, const ViewContext& ctx) {
+    std::error_code error;
+    return std::filesystem::equivalent(std::filesystem::path(path.toStdU16String()),
+                                       std::filesystem::path(ctx.db_path.toStdU16String()),
+                                       error) &&
+           !error;
+}
+
+std::optional<QString> ask_for_path(QWidget* owner, const ViewContext& ctx,
+                                    const QString& dialog_title) {
+    const auto path =
+        ctx.dialogs->save_file(owner, dialog_title, pdf_file_types(), QStringLiteral(".pdf"));
+    if (!path) return std::nullopt;
+    if (is_application_database(*path, ctx)) {
+        ctx.dialogs->message(owner, MessageKind::error, QStringLiteral("エクスポートエラー"),
+                             QStringLiteral("PDFファイルの書き込み中にエラーが発生しました: "
+                                            "アプリのデータベースには保存できません"));
+        return std::nullopt;
+    }
+    return path;
+}
+
+// Writes the file with progress; says how it went unless it was stopped.
+void write_and_tell(QWidget* owner, const ViewContext& ctx, const QString& path,
+                    const QString& done_text, const ReportHeader& header, RowSource& rows) {
+    const QString today = bookkeeping::to_date_text(QDate::currentDate());
+    const auto written = run_with_progress(
+        owner, QStringLiteral("PDFを出力しています..."), [&](const Progress& progress) {
+            return write_report_pdf(path, header, rows, today, progress);
+        });
+    if (!written) {
+        report(*ctx.dialogs, owner, written.failure());
+        return;
+    }
+    if (*written == Outcome::stopped) return;
+    ctx.dialogs->message(owner, MessageKind::information, QStringLiteral("成功"),
+                         done_text + QStringLiteral(":\n") + path);
+}
+
+std::optional<QString> book_name(QWidget* owner, const ViewContext& ctx, OptionalBookId book) {
+    if (!book) return QString();
+    auto name = read_book_name(ctx.db_path, *book);
+    if (!name) {
+        report(*ctx.dialogs, owner, name.failure());
+        return std::nullopt;
+    }
+    return *name;
+}
+
+}  // namespace
+
+void export_journal_pdf(QWidget* owner, const ViewContext& ctx, OptionalBookId book) {
+    if (!book) {
+        nothing_to_print(owner, ctx, QStringLiteral("エクスポートする帳簿が選択されていません。"));
+        return;
+    }
+    const auto path = ask_for_path(owner, ctx, QStringLiteral("仕訳帳をPDFに出力"));
+    if (!path) return;
+    // Opened only now: its snapshot keeps other copies of the program from writing meanwhile.
+    auto rows = JournalRows::open(ctx.db_path, *book);
+    if (!rows) {
+        report(*ctx.dialogs, owner, rows.failure());
+        return;
+    }
+    write_and_tell(owner, ctx, *path, QStringLiteral("仕訳帳をPDFに出力しました"),
+                   (*rows)->header(), **rows);
+}
+
+void export_ledger_pdf(QWidget* owner, const ViewContext& ctx, OptionalBookId book,
+                       const std::optional<reports::Ledger>& shown) {
+    if (!shown) {
+        nothing_to_print(owner, ctx,
+                         QStringLiteral("PDFに出力する元帳がありません。「表示」で元帳を表示して"
+                                        "から出力してください。"));
+        return;
+    }
+    const auto name = book_name(owner, ctx, book);
+    if (!name) return;
+    const auto path = ask_for_path(
+        owner, ctx, QStringLiteral("%1 総勘定元帳をPDFに出力").arg(shown->account_name));
+    if (!path) return;
+    LedgerRows rows(*shown);
+    write_and_tell(owner, ctx, *path, QStringLiteral("総勘定元帳をPDFに出力しました"),
+                   ledger_header(*shown, *name), rows);
+}
+
+void export_trial_balance_pdf(QWidget* owner, const ViewContext& ctx, OptionalBookId book,
+                              const std::optional<reports::TrialBalance>& made) {
+    if (!made) {
+        nothing_to_print(owner, ctx,
+                         QStringLiteral("PDFに出力する試算表がありません。「作成」で試算表を作成"
+                                        "してから出力してください。"));
+        return;
+    }
+    const auto name = book_name(owner, ctx, book);
+    if (!name) return;
+    const auto path = ask_for_path(owner, ctx, QStringLiteral("試算表をPDFに出力"));
+    if (!path) return;
+    TrialBalanceRows rows(*made);
+    write_and_tell(owner, ctx, *path, QStringLiteral("試算表をPDFに出力しました"),
+                   trial_balance_header(*made, *name), rows);
+}
+
+void add_pdf_entry_points(QWidget* view, QMenu* menu, const std::function<void()>& run) {
+    QAction* action = menu->addAction(QStringLiteral("PDFに出力..."));
+    action->setObjectName(QStringLiteral("pdf_action"));
+    action->setShortcut(QKeySequence::Print);
+    QObject::connect(action, &QAction::triggered, view, run);
+    auto* shortcut = new QShortcut(QKeySequence::Print, view);
+    shortcut->setObjectName(QStringLiteral("pdf_shortcut"));
+    QObject::connect(shortcut, &QShortcut::activated, view, run);
+}
+
+void add_pdf_entry_points(QWidget* view, const std::function<void()>& run) {
+    auto* menu = new QMenu(view);
+    menu->setObjectName(QStringLiteral("pdf_menu"));
+    add_pdf_entry_points(view, menu, run);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(view, &QWidget::customContextMenuRequested, menu,
+                     [view, menu](const QPoint& at) { menu->popup(view->mapToGlobal(at)); });
+}
+
+}  // namespace pdf

@@ -1,0 +1,141 @@
+#include "pdf/report_rows.h"
+
+#include "bookkeeping/amounts.h"
+#include "journal/journal_csv.h"
+#include "reports/ledger.h"
+#include "reports/trial_balance.h"
+#include "support/core_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using pdf::Row;
+using pdf::RowStyle;
+using testing_support::BookTest;
+
+std::vector<Row> rows_of(pdf::RowSource& source) {
+    std::vector<Row> rows;
+    const auto read = source.each_row([&rows](const Row& row) {
+        rows.push_back(row);
+        return true;
+    });
+    EXPECT_TRUE(read.ok());
+    return rows;
+}
+
+class JournalRowsTest : public BookTest {};
+
+TEST_F(JournalRowsTest, LinesComeInTheJournalCsvOrderWithTheEntryDescribedOnce) {
+    db.post(book, "2024-05-02", QStringLiteral("後の取引"),
+            {{"credit", 401, 300}, {"debit", 101, 100}, {"debit", 111, 200}});
+    db.post(book, "2024-05-01", std::nullopt, {{"debit", 501, 1234567}, {"credit", 101, 1234567}});
+    db.post(book, "2024-05-01", QStringLiteral("行のない仕訳"), {});
+    db.exec(QStringLiteral("UPDATE journal_details SET type = 'memo' WHERE amount = 200"));
+
+    auto opened = pdf::JournalRows::open(db.path(), book);
+    ASSERT_TRUE(opened.ok());
+    auto& journal = **opened;
+    EXPECT_EQ(journal.header().title, QStringLiteral("仕訳帳"));
+    EXPECT_EQ(journal.header().info,
+              (QStringList{"帳簿: テスト帳簿", "期間: 2024-05-01 から 2024-05-02"}));
+    const auto rows = rows_of(journal);
+
+    // The same lines in the same order as the CSV export, which the journal's tests pin down.
+    const auto csv = journal::read_journal_lines(db.path(), book);
+    ASSERT_TRUE(csv.ok());
+    ASSERT_EQ(rows.size(), csv->lines.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& line = csv->lines[i];
+        const auto& entry = csv->entries[line.entry];
+        const auto& account = csv->accounts[line.account];
+        EXPECT_EQ(rows[i].cells[0], QString::number(entry.id));
+        EXPECT_EQ(rows[i].cells[3], QString::number(account.code));
+        EXPECT_EQ(rows[i].cells[4], account.name);
+    }
+    const QString second_id = rows[2].cells[0];
+    EXPECT_EQ(rows[0].cells,
+              (QStringList{rows[0].cells[0], "2024-05-01", "", "501", "仕入", "1,234,567", ""}));
+    EXPECT_EQ(rows[1].cells[6], QStringLiteral("1,234,567"));
+    // Types in descending order: "memo" fills neither column and comes before "debit".
+    EXPECT_EQ(rows[2].cells,
+              (QStringList{second_id, "2024-05-02", "後の取引", "111", "売掛金", "", ""}));
+    EXPECT_TRUE(rows[2].page_top_cells.isEmpty());
+    EXPECT_EQ(rows[3].cells, (QStringList{second_id, "2024-05-02", "", "101", "現金", "100", ""}));
+    EXPECT_EQ(rows[3].page_top_cells[2], QStringLiteral("後の取引"));
+    EXPECT_EQ(rows[4].cells.mid(5), (QStringList{"", "300"}));
+    EXPECT_EQ(rows_of(journal).size(), rows.size());
+}
+
+TEST_F(JournalRowsTest, AnEmptyJournalHasNoRowsAndNoPeriod) {
+    auto opened = pdf::JournalRows::open(db.path(), book);
+    ASSERT_TRUE(opened.ok());
+    EXPECT_EQ((*opened)->header().info[1], QStringLiteral("期間: 仕訳なし"));
+    EXPECT_TRUE(rows_of(**opened).empty());
+}
+
+TEST_F(JournalRowsTest, ADatabaseErrorIsReported) {
+    db.exec(QStringLiteral("DROP TABLE journal_details"));
+    auto opened = pdf::JournalRows::open(db.path(), book);
+    ASSERT_TRUE(opened.ok());
+    const auto read = (*opened)->each_row([](const Row&) { return true; });
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.failure().title, QStringLiteral("データベースエラー"));
+    EXPECT_EQ(read.failure().text,
+              QStringLiteral("PDFの出力に失敗しました: no such table: journal_details"));
+}
+
+TEST_F(JournalRowsTest, LedgerRowsCarryTheBalanceForwardThenEachLine) {
+    db.post(book, "2024-03-31", QStringLiteral("開始"),
+            {{"debit", 101, 1000}, {"credit", 301, 1000}});
+    db.post(book, "2024-04-02", QStringLiteral("仕入"),
+            {{"credit", 101, 1500}, {"debit", 501, 1500}});
+    db.post(book, "2024-04-03", QStringLiteral("売上\n計上"),
+            {{"debit", 101, 1200}, {"credit", 401, 1200}});
+    reports::LedgerRequest request;
+    request.account_text = QStringLiteral("101 - 現金");
+    request.start_text = QStringLiteral("2024-04-01");
+    request.start_date = QDate(2024, 4, 1);
+    request.book_id = book;
+    const auto ledger = reports::get_ledger_data(db.path(), request);
+    ASSERT_TRUE(ledger.ok()) << ledger.failure().text.toStdString();
+
+    pdf::LedgerRows source(*ledger);
+    const auto rows = rows_of(source);
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[0].cells, (QStringList{"", "前期繰越", "", "", "1,000"}));
+    EXPECT_EQ(rows[1].cells, (QStringList{"2024-04-02", "仕入 (仕入)", "", "1,500", "-500"}));
+    // The line break is kept: the page wraps there instead of the screen's one line.
+    EXPECT_EQ(rows[2].cells, (QStringList{"2024-04-03", "売上\n計上 (売上)", "1,200", "", "700"}));
+    const auto header = pdf::ledger_header(*ledger, QStringLiteral("テスト帳簿"));
+    EXPECT_EQ(header.info, (QStringList{"帳簿: テスト帳簿", "勘定科目: 現金",
+                                        "期間: 2024-04-01 から 9999-12-31"}));
+}
+
+TEST(TrialBalanceRows, GroupsThenTheTotalMarkedWhenItsSidesDiffer) {
+    reports::TrialBalance report;
+    report.end_date = QStringLiteral("2024-12-31");
+    report.groups = {{QStringLiteral("資産"), {{QStringLiteral("現金"), 1500, 0}}, 1500, 0},
+                     {QStringLiteral("収益"), {{QStringLiteral("売上"), 0, 1200}}, 0, 1200}};
+    report.grand_debit = 1500;
+    report.grand_credit = 1200;
+    pdf::TrialBalanceRows source(report);
+    const auto rows = rows_of(source);
+    QStringList shown;
+    for (const auto& row : rows)
+        shown << QStringLiteral("%1:%2").arg(static_cast<int>(row.style)).arg(row.cells.join('|'));
+    const auto style = [](RowStyle s) { return QString::number(static_cast<int>(s)) + ':'; };
+    EXPECT_EQ(shown,
+              (QStringList{
+                  style(RowStyle::heading) + "【資産の部】", style(RowStyle::plain) + "1,500|現金|",
+                  style(RowStyle::subtotal) + "1,500|資産小計|0",
+                  style(RowStyle::heading) + "【収益の部】", style(RowStyle::plain) + "|売上|1,200",
+                  style(RowStyle::subtotal) + "0|収益小計|1,200", style(RowStyle::gap),
+                  style(RowStyle::total_unbalanced) + "1,500|合計|1,200"}));
+    report.grand_credit = 1500;
+    EXPECT_EQ(rows_of(source).back().style, RowStyle::total);
+    EXPECT_EQ(pdf::trial_balance_header(report, QStringLiteral("帳簿A")).info,
+              (QStringList{"帳簿: 帳簿A", "2024-12-31 時点"}));
+}
+
+}  // namespace

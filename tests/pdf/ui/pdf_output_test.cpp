@@ -1,0 +1,366 @@
+#include "bookkeeping/amounts.h"
+#include "bookkeeping/date_text.h"
+#include "journal/journal_csv.h"
+#include "journal/ui/journal_frame.h"
+#include "pdf/report_rows.h"
+#include "pdf/ui/pdf_document.h"
+#include "reports/ui/ledger_frame.h"
+#include "reports/ui/ledger_table_model.h"
+#include "reports/ui/trial_balance_frame.h"
+#include "reports/ui/trial_balance_table_model.h"
+#include "support/core_fixture.h"
+#include "support/ui_scripted_dialogs.h"
+#include "widgets/date_picker.h"
+
+#include <QAction>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QShortcut>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testing_support::BookTest;
+
+namespace {
+
+// poppler-utils reads the files back as an independent reader would.
+bool have_poppler() {
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
+}
+
+#define REQUIRE_POPPLER()                                                                  \
+    if (!have_poppler())                                                                   \
+    GTEST_SKIP() << "pdftotext, pdffonts and pdfinfo (poppler-utils) are needed; install " \
+                    "them with tools/install-deps.sh"
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int page_count(const QString& path) {
+    const auto match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                           .match(run(QStringLiteral("pdfinfo"), {path}));
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+QString page_text(const QString& path, int page, bool layout = true) {
+    QStringList arguments{QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                          QString::number(page)};
+    arguments << (layout ? QStringLiteral("-layout") : QStringLiteral("-raw")) << path
+              << QStringLiteral("-");
+    return run(QStringLiteral("pdftotext"), arguments);
+}
+
+// Text as compared: a reader's word spacing is its own guess. The characters themselves must
+// come back as written (日 and not the radical ⽇ that a CJK font draws with the same glyph).
+QString comparable(const QString& text) {
+    QString out = text;
+    out.remove(QRegularExpression(QStringLiteral("[ \\t]")));
+    return out;
+}
+
+// A line of the page that holds these cells from left to right.
+bool has_row(const QString& page, const QStringList& cells) {
+    for (const QString& raw_line : page.split(QLatin1Char('\n'))) {
+        const QString line = comparable(raw_line);
+        qsizetype at = 0;
+        bool all = true;
+        for (const QString& raw_cell : cells) {
+            const QString cell = comparable(raw_cell);
+            if (cell.isEmpty()) continue;
+            at = line.indexOf(cell, at);
+            if (at < 0) {
+                all = false;
+                break;
+            }
+            at += cell.size();
+        }
+        if (all) return true;
+    }
+    return false;
+}
+
+// Every font pdffonts lists, with its "emb" column.
+void expect_every_font_embedded(const QString& path) {
+    const QStringList lines = run(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3);
+    // The dashes under the header mark the columns; "emb" is the fourth.
+    const QStringList dashes = lines[1].split(QLatin1Char(' '));
+    ASSERT_GE(dashes.size(), 4);
+    const qsizetype emb =
+        dashes[0].size() + dashes[1].size() + dashes[2].size() + 3;  // one space between each
+    int fonts = 0;
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        if (lines[i].trimmed().isEmpty()) continue;
+        ++fonts;
+        EXPECT_EQ(lines[i].mid(emb, 3), QStringLiteral("yes")) << lines[i].toStdString();
+    }
+    EXPECT_GE(fonts, 1);
+}
+
+// What every page repeats: the title, the header's lines, the table's header row, and the
+// page number with the output date.
+void expect_page_frame(const QString& path, const QString& title, const QStringList& info,
+                       const QStringList& header) {
+    const int pages = page_count(path);
+    const QString today = bookkeeping::to_date_text(QDate::currentDate());
+    for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE(page);
+        const QString text = page_text(path, page);
+        EXPECT_TRUE(has_row(text, {title}));
+        for (const QString& line : info)
+            EXPECT_TRUE(has_row(text, {line})) << line.toStdString();
+        EXPECT_TRUE(has_row(text, header));
+        EXPECT_TRUE(has_row(text, {QStringLiteral("%1 / %2").arg(page).arg(pages),
+                                   QStringLiteral("出力日: ") + today}));
+    }
+}
+
+QAction* pdf_action(QWidget* view) {
+    auto* action = view->findChild<QAction*>(QStringLiteral("pdf_action"));
+    EXPECT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QStringLiteral("PDFに出力..."));
+    EXPECT_EQ(action->shortcut(), QKeySequence(QKeySequence::Print));
+    return action;
+}
+
+class PdfOutputTest : public BookTest {
+  protected:
+    QString file(const QString& name) const { return QDir(db.dir()).filePath(name); }
+
+    // Triggers the view's PDF action with the file chosen in the save dialog, and checks the
+    // dialog and the success box.
+    void export_through(QWidget* view, const QString& path, const QString& dialog_title,
+                        const QString& done) {
+        dialogs.file_answers.push_back(path);
+        pdf_action(view)->trigger();
+        const QStringList expected{
+            QStringLiteral("save|") + dialog_title + QStringLiteral("|"),
+            QStringLiteral("information|成功|") + done + QStringLiteral(":\n") + path};
+        EXPECT_EQ(dialogs.take(), expected);
+        EXPECT_EQ(dialogs.last_default_extension, QStringLiteral(".pdf"));
+        ASSERT_EQ(dialogs.last_file_types.size(), 2);
+        EXPECT_EQ(dialogs.last_file_types[0].name, QStringLiteral("PDFファイル"));
+        EXPECT_EQ(dialogs.last_file_types[0].pattern, QStringLiteral("*.pdf"));
+        EXPECT_EQ(dialogs.last_file_types[1].name, QStringLiteral("すべてのファイル"));
+        EXPECT_EQ(dialogs.last_file_types[1].pattern, QStringLiteral("*.*"));
+    }
+
+    ScriptedDialogs dialogs;
+    ViewContext ctx{db.path(), &dialogs};
+};
+
+TEST_F(PdfOutputTest, JournalPagesHoldTheCsvRowsInOrderUnderARepeatedHeader) {
+    REQUIRE_POPPLER();
+    const QString long_text = QStringLiteral("長い摘要は列の中で折り返して最後まで印刷される") +
+                              QStringLiteral("ことを確かめるための文章です。");
+    for (int i = 0; i < 120; ++i) {
+        const QString date = QDate(2024, 1, 1).addDays(i).toString(Qt::ISODate);
+        db.post(book, date, i == 3 ? long_text : QStringLiteral("取引%1").arg(i),
+                {{"debit", 101, 1000 + i}, {"credit", 401, 1000 + i}});
+    }
+    JournalFrame frame(nullptr, book, ctx);
+    const QString path = file(QStringLiteral("仕訳帳.pdf"));
+    export_through(&frame, path, QStringLiteral("仕訳帳をPDFに出力"),
+                   QStringLiteral("仕訳帳をPDFに出力しました"));
+
+    const int pages = page_count(path);
+    ASSERT_GE(pages, 3);
+    expect_page_frame(
+        path, QStringLiteral("仕訳帳"),
+        {QStringLiteral("帳簿: テスト帳簿"), QStringLiteral("期間: 2024-01-01 から 2024-04-29")},
+        {"仕訳ID", "日付", "摘要", "勘定コード", "勘定科目名", "借方金額", "貸方金額"});
+    expect_every_font_embedded(path);
+
+    // The rows of the CSV export: the first lines on the first page, the last on the last.
+    const auto csv = journal::read_journal_lines(db.path(), book);
+    ASSERT_TRUE(csv.ok());
+    const auto row = [&csv](std::size_t i) {
+        const auto& line = csv->lines[i];
+        const auto& entry = csv->entries[line.entry];
+        const auto& account = csv->accounts[line.account];
+        const QString amount = bookkeeping::format_grouped(line.amount);
+        const bool debit = line.side == journal::JournalLines::Side::debit;
+        return QStringList{QString::number(entry.id),
+                           QString::fromUtf8(csv->text(entry.entry_date).toByteArray()),
+                           QString::number(account.code),
+                           account.name,
+                           debit ? amount : QString(),
+                           debit ? QString() : amount};
+    };
+    const QString first = page_text(path, 1);
+    const QString last = page_text(path, pages);
+    const std::size_t count = csv->lines.size();
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(has_row(first, row(i))) << row(i).join(' ').toStdString();
+        EXPECT_TRUE(has_row(last, row(count - 1 - i)))
+            << row(count - 1 - i).join(' ').toStdString();
+    }
+    EXPECT_TRUE(has_row(first, {"取引0", "101", "現金", "1,000"}));
+    EXPECT_FALSE(has_row(last, {"取引0", "101"}));
+    // The long description wraps inside its column and is printed whole.
+    QString raw = comparable(page_text(path, 1, false));
+    raw.remove(QLatin1Char('\n'));
+    EXPECT_TRUE(raw.contains(comparable(long_text)));
+    EXPECT_FALSE(has_row(first, {long_text}));
+}
+
+TEST_F(PdfOutputTest, LedgerPagesHoldTheShownRowsWithTheBalanceCarriedForward) {
+    REQUIRE_POPPLER();
+    db.post(book, "2023-12-31", QStringLiteral("開始"),
+            {{"debit", 101, 50000}, {"credit", 301, 50000}});
+    for (int i = 0; i < 90; ++i) {
+        const QString date = QDate(2024, 1, 1).addDays(i).toString(Qt::ISODate);
+        db.post(book, date, QStringLiteral("仕入%1").arg(i),
+                {{"credit", 101, 100 + i}, {"debit", 501, 100 + i}});
+    }
+    LedgerFrame frame(nullptr, book, ctx);
+    frame.start_date_picker->set_date_text(QStringLiteral("2024-01-01"));
+    frame.end_date_picker->set_date_text(QStringLiteral("2024-12-31"));
+    frame.show_button->click();
+    const QString path = file(QStringLiteral("元帳.pdf"));
+    export_through(&frame, path, QStringLiteral("現金 総勘定元帳をPDFに出力"),
+                   QStringLiteral("総勘定元帳をPDFに出力しました"));
+
+    const int pages = page_count(path);
+    ASSERT_GE(pages, 2);
+    expect_page_frame(path, QStringLiteral("総勘定元帳"),
+                      {QStringLiteral("帳簿: テスト帳簿"), QStringLiteral("勘定科目: 現金"),
+                       QStringLiteral("期間: 2024-01-01 から 2024-12-31")},
+                      {"日付", "摘要", "借方", "貸方", "残高"});
+    expect_every_font_embedded(path);
+
+    const auto& model = *frame.ledger_model;
+    const auto shown = [&model](int row) {
+        QStringList cells;
+        for (int c = 0; c < model.columnCount(); ++c)
+            cells << model.index(row, c).data().toString().trimmed();
+        return cells;
+    };
+    const QString first = page_text(path, 1);
+    const QString last = page_text(path, pages);
+    EXPECT_TRUE(has_row(first, {"前期繰越", "50,000"}));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(has_row(first, shown(i))) << shown(i).join(' ').toStdString();
+        const int from_end = model.rowCount() - 1 - i;
+        EXPECT_TRUE(has_row(last, shown(from_end))) << shown(from_end).join(' ').toStdString();
+    }
+}
+
+TEST_F(PdfOutputTest, TrialBalancePageHoldsTheMadeRows) {
+    REQUIRE_POPPLER();
+    db.post(book, "2024-01-05", QStringLiteral("開始"),
+            {{"debit", 101, 80000}, {"credit", 301, 80000}});
+    db.post(book, "2024-02-01", QStringLiteral("売上"),
+            {{"debit", 111, 1200}, {"credit", 401, 1200}});
+    TrialBalanceFrame frame(nullptr, book, ctx);
+    frame.end_date_picker->set_date_text(QStringLiteral("2024-12-31"));
+    frame.generate_button->click();
+    const QString path = file(QStringLiteral("試算表.pdf"));
+    export_through(&frame, path, QStringLiteral("試算表をPDFに出力"),
+                   QStringLiteral("試算表をPDFに出力しました"));
+
+    ASSERT_EQ(page_count(path), 1);
+    expect_page_frame(path, QStringLiteral("合計残高試算表"),
+                      {QStringLiteral("帳簿: テスト帳簿"), QStringLiteral("2024-12-31 時点")},
+                      {"借方残高", "勘定科目", "貸方残高"});
+    expect_every_font_embedded(path);
+    const QString text = page_text(path, 1);
+    const auto& model = *frame.trial_balance_model;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model.columnCount(); ++c)
+            cells << model.index(r, c).data().toString();
+        SCOPED_TRACE(cells.join(' ').toStdString());
+        EXPECT_TRUE(has_row(text, cells));
+    }
+    EXPECT_TRUE(has_row(text, {"81,200", "合計", "81,200"}));
+}
+
+TEST_F(PdfOutputTest, NothingShownOrMadeIsNothingToPrint) {
+    LedgerFrame ledger(nullptr, book, ctx);
+    pdf_action(&ledger)->trigger();
+    TrialBalanceFrame balance(nullptr, book, ctx);
+    pdf_action(&balance)->trigger();
+    JournalFrame journal(nullptr, std::nullopt, ctx);
+    journal.findChild<QShortcut*>(QStringLiteral("pdf_shortcut"))->activated();
+    EXPECT_EQ(
+        dialogs.take(),
+        (QStringList{"warning|エクスポートエラー|PDFに出力する元帳がありません。「表示」で"
+                     "元帳を表示してから出力してください。",
+                     "warning|エクスポートエラー|PDFに出力する試算表がありません。「作成」で"
+                     "試算表を作成してから出力してください。",
+                     "warning|エクスポートエラー|エクスポートする帳簿が選択されていません。"}));
+}
+
+TEST_F(PdfOutputTest, AStoppedOrFailedExportLeavesNoFileAndKeepsTheOldOne) {
+    for (int i = 0; i < 200; ++i)
+        db.post(book, "2024-03-01", QStringLiteral("取引"),
+                {{"debit", 101, 10}, {"credit", 401, 10}});
+    auto rows = pdf::JournalRows::open(db.path(), book);
+    ASSERT_TRUE(rows.ok());
+    struct Case {
+        bool existing;
+        bool while_counting;  // else while drawing, once the total is known
+        const char* why;
+    };
+    for (const Case c : {Case{false, true, "stopped while counting pages"},
+                         Case{false, false, "stopped while drawing"},
+                         Case{true, false, "an earlier file of that name is kept"}}) {
+        SCOPED_TRACE(c.why);
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("out.pdf"));
+        if (c.existing) {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("earlier");
+        }
+        const auto outcome =
+            pdf::write_report_pdf(path, (*rows)->header(), **rows, QStringLiteral("2024-12-31"),
+                                  [&c](std::int64_t, std::int64_t total) {
+                                      return c.while_counting ? false : total == 0;
+                                  });
+        ASSERT_TRUE(outcome.ok());
+        EXPECT_EQ(*outcome, pdf::Outcome::stopped);
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left, c.existing ? QStringList{"out.pdf"} : QStringList{});
+        if (c.existing) {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+            EXPECT_EQ(old.readAll(), QByteArray("earlier"));
+        }
+    }
+
+    JournalFrame frame(nullptr, book, ctx);
+    const QString nowhere = file(QStringLiteral("no-such-folder/仕訳帳.pdf"));
+    dialogs.file_answers.push_back(nowhere);
+    pdf_action(&frame)->trigger();
+    const QStringList shown = dialogs.take();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].startsWith(
+        QStringLiteral("error|エクスポートエラー|PDFファイルの書き込み中にエラーが発生しました: ")))
+        << shown[1].toStdString();
+    EXPECT_FALSE(QFile::exists(nowhere));
+
+    dialogs.file_answers.push_back(db.path());
+    pdf_action(&frame)->trigger();
+    EXPECT_EQ(dialogs.take().value(1),
+              QStringLiteral("error|エクスポートエラー|PDFファイルの書き込み中にエラーが発生しまし"
+                             "た: アプリのデータベースには保存できません"));
+}
+
+}  // namespace
