@@ -86,15 +86,17 @@ bool JournalPageModel::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+// The count starts first: it runs while the view builds the cards, and a load made by a slot of
+// rows_added is left to wait for its own paint.
 void JournalPageModel::after_paint() {
+    if (count_due_) {
+        count_due_ = false;
+        start_count();
+    }
     if (!unseen_rows_.empty()) {
         const std::vector<journal::PageRow> rows = std::move(unseen_rows_);
         unseen_rows_.clear();
         Q_EMIT rows_added(rows);
-    }
-    if (count_due_) {
-        count_due_ = false;
-        start_count();
     }
 }
 

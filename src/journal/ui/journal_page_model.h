@@ -6,6 +6,7 @@
 
 #include <QFutureWatcher>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QThreadPool>
 
@@ -60,7 +61,7 @@ class JournalPageModel : public QObject {
     std::int64_t current_page_ = 1;
     std::int64_t total_pages_ = 1;
     int shown_at_once_ = 0;
-    QObject* painted_ = nullptr;
+    QPointer<QObject> painted_;
 
     // Bumped by every load, so rows or a count still to come from an earlier one are dropped.
     std::uint64_t generation_ = 0;
