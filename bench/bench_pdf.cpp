@@ -68,7 +68,7 @@ void BM_LedgerPdf(benchmark::State& state) {
     const QString db_path =
         bench_support::generated_database(bench_support::cache_dir(), state.range(0));
     reports::LedgerRequest request;
-    request.account_text = QStringLiteral("101");
+    request.account = QStringLiteral("101");
     request.book_id = first_book(db_path);
     const auto ledger = reports::get_ledger_data(db_path, request);
     if (!ledger) throw std::runtime_error(ledger.failure().text.toStdString());

@@ -93,9 +93,8 @@ TEST_F(JournalRowsTest, LedgerRowsCarryTheBalanceForwardThenEachLine) {
     db.post(book, "2024-04-03", QStringLiteral("売上\n計上"),
             {{"debit", 101, 1200}, {"credit", 401, 1200}});
     reports::LedgerRequest request;
-    request.account_text = QStringLiteral("101 - 現金");
-    request.start_text = QStringLiteral("2024-04-01");
-    request.start_date = QDate(2024, 4, 1);
+    request.account = QStringLiteral("101 - 現金");
+    request.start_date = QStringLiteral("2024-04-01");
     request.book_id = book;
     const auto ledger = reports::get_ledger_data(db.path(), request);
     ASSERT_TRUE(ledger.ok()) << ledger.failure().text.toStdString();

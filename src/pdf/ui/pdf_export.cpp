@@ -3,7 +3,6 @@
 #include "bookkeeping/date_text.h"
 #include "pdf/report_rows.h"
 #include "pdf/ui/pdf_document.h"
-#include "pdf/ui/pdf_progress.h"
 #include "reports/ledger.h"
 #include "reports/trial_balance.h"
 #include "widgets/dialogs.h"
@@ -57,9 +56,13 @@ std::optional<QString> ask_for_path(QWidget* owner, const ViewContext& ctx,
 void write_and_tell(QWidget* owner, const ViewContext& ctx, const QString& path,
                     const QString& done_text, const ReportHeader& header, RowSource& rows) {
     const QString today = bookkeeping::to_date_text(QDate::currentDate());
-    const auto written = run_with_progress(
-        owner, QStringLiteral("PDFを出力しています..."), [&](const Progress& progress) {
-            return write_report_pdf(path, header, rows, today, progress);
+    bookkeeping::Result<Outcome> written = Outcome::stopped;
+    ctx.dialogs->run_busy(
+        owner, QStringLiteral("PDFを出力しています..."), Stoppable::yes, [&](BusyProgress& busy) {
+            written = write_report_pdf(path, header, rows, today,
+                                       [&busy](std::int64_t done, std::int64_t total) {
+                                           return busy.advance(done, total);
+                                       });
         });
     if (!written) {
         report(*ctx.dialogs, owner, written.failure());

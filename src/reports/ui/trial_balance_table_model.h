@@ -18,6 +18,8 @@ class TrialBalanceTableModel : public QAbstractTableModel {
 
     void set_report(reports::TrialBalance report);
     void clear();
+    // The balance last made, as the PDF output prints it.
+    const std::optional<reports::TrialBalance>& report() const { return report_; }
     RowKind row_kind(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -3,6 +3,7 @@
 #include "journal/ui/journal_entry_row.h"
 #include "journal/ui/journal_entry_window.h"
 #include "journal/ui/journal_frame.h"
+#include "journal/ui/journal_page_model.h"
 #include "search/ui/journal_search_window.h"
 #include "search/ui/search_results_model.h"
 #include "storage/database.h"
@@ -61,14 +62,18 @@ class EntryCopies : public BookTest {
 
 TEST_F(EntryCopies, ACardsMenuDuplicatesAndReversesIntoANewEntryDatedToday) {
     JournalFrame view(&master, book, ctx);
+    // The page model sends the rest of a page once the list has been painted.
+    view.resize(800, 600);
+    master.resize(400, 320);
     master.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.page_model->idle(); }));
     QFrame* card = view.entry_cards().first();
     QContextMenuEvent right_click(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
     QCoreApplication::sendEvent(card, &right_click);
     ASSERT_TRUE(view.card_menu->isVisible());
     EXPECT_EQ(texts_of(view.card_menu->actions()),
               (QStringList{"複製して新規作成", "逆仕訳を作成", "---", "仕訳を検索...",
-                           "テンプレートから作成..."}));
+                           "テンプレートから作成...", "PDFに出力..."}));
     view.card_menu->hide();
 
     struct Case {
@@ -90,7 +95,7 @@ TEST_F(EntryCopies, ACardsMenuDuplicatesAndReversesIntoANewEntryDatedToday) {
         SCOPED_TRACE(c.description.toStdString());
         const QString before = db.snapshot();
         // Saving rebuilds the cards: the salary's is the oldest, once laid out.
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.page_model->idle(); }));
         QCoreApplication::sendEvent(view.entry_cards().last(), &right_click);
         view.card_menu->actions()[c.action]->trigger();
         view.card_menu->hide();
@@ -128,6 +133,7 @@ TEST_F(EntryCopies, ACardsMenuDuplicatesAndReversesIntoANewEntryDatedToday) {
         }
         EXPECT_EQ(stored.join(','), c.stored);
     }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.page_model->idle(); }));
     EXPECT_EQ(view.entry_cards().size(), 3);
 }
 
