@@ -113,31 +113,20 @@ bookkeeping::Status JournalRows::each_row(const std::function<bool(const Row&)>&
     try {
         SQLite::Statement lines(connection_->db, JOURNAL_SQL);
         lines.bind(1, raw(connection_->book));
-        std::int64_t entry = 0;
-        bool first_line = true;
         Row row;
-        QString description;
         while (lines.executeStep()) {
             const std::int64_t id = lines.getColumn(0).getInt64();
-            first_line = first_line || id != entry;
-            entry = id;
-            if (first_line) description = storage::text_or_empty(lines.getColumn(2));
             const std::string type = lines.getColumn(5).getString();
             const std::int64_t amount = lines.getColumn(6).getInt64();
-            // A type other than debit or credit fills neither column, as in the CSV.
+            // Every line carries its entry's description, and a type other than debit or credit
+            // fills neither column, as in the CSV.
             row.cells = {QString::number(id),
                          storage::text_or_empty(lines.getColumn(1)),
-                         first_line ? description : QString(),
+                         storage::text_or_empty(lines.getColumn(2)),
                          bookkeeping::format_plain(lines.getColumn(3).getInt64()),
                          storage::text_or_empty(lines.getColumn(4)),
                          type == "debit" ? format_grouped(amount) : QString(),
                          type == "credit" ? format_grouped(amount) : QString()};
-            row.page_top_cells.clear();
-            if (!first_line && !description.isEmpty()) {
-                row.page_top_cells = row.cells;
-                row.page_top_cells[2] = description;
-            }
-            first_line = false;
             if (!visit(row)) break;
         }
         return bookkeeping::Done{};

@@ -26,7 +26,7 @@ std::vector<Row> rows_of(pdf::RowSource& source) {
 
 class JournalRowsTest : public BookTest {};
 
-TEST_F(JournalRowsTest, LinesComeInTheJournalCsvOrderWithTheEntryDescribedOnce) {
+TEST_F(JournalRowsTest, LinesComeInTheJournalCsvOrderEachWithItsEntrysDescription) {
     db.post(book, "2024-05-02", QStringLiteral("後の取引"),
             {{"credit", 401, 300}, {"debit", 101, 100}, {"debit", 111, 200}});
     db.post(book, "2024-05-01", std::nullopt, {{"debit", 501, 1234567}, {"credit", 101, 1234567}});
@@ -60,9 +60,8 @@ TEST_F(JournalRowsTest, LinesComeInTheJournalCsvOrderWithTheEntryDescribedOnce) 
     // Types in descending order: "memo" fills neither column and comes before "debit".
     EXPECT_EQ(rows[2].cells,
               (QStringList{second_id, "2024-05-02", "後の取引", "111", "売掛金", "", ""}));
-    EXPECT_TRUE(rows[2].page_top_cells.isEmpty());
-    EXPECT_EQ(rows[3].cells, (QStringList{second_id, "2024-05-02", "", "101", "現金", "100", ""}));
-    EXPECT_EQ(rows[3].page_top_cells[2], QStringLiteral("後の取引"));
+    EXPECT_EQ(rows[3].cells,
+              (QStringList{second_id, "2024-05-02", "後の取引", "101", "現金", "100", ""}));
     EXPECT_EQ(rows[4].cells.mid(5), (QStringList{"", "300"}));
     EXPECT_EQ(rows_of(journal).size(), rows.size());
 }

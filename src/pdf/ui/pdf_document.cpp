@@ -192,10 +192,19 @@ class PagePainter : public PageSink {
         painter_.setFont(table_[0]);
         const double baseline = geometry_.page_height - geometry_.margin - geometry_.footer_height +
                                 geometry_.line_height + ascent(table_[0]) / 2;
-        const QString number = QStringLiteral("%1 / %2").arg(page).arg(pages_);
-        const double center = geometry_.page_width / 2;
-        painter_.drawText(point(center - text_width(number, false, measure_) / 2, baseline),
-                          number);
+        // "{page} / {pages}", its parts set apart by more than a space's width: text readers
+        // that place words by their gaps would otherwise give "1/2".
+        const QString parts[] = {QString::number(page), QStringLiteral("/"),
+                                 QString::number(pages_)};
+        const double gap = text_width(QStringLiteral("0"), false, measure_);
+        double width = 2 * gap;
+        for (const QString& part : parts)
+            width += text_width(part, false, measure_);
+        double x = geometry_.page_width / 2 - width / 2;
+        for (const QString& part : parts) {
+            painter_.drawText(point(x, baseline), part);
+            x += text_width(part, false, measure_) + gap;
+        }
         const QString date = QStringLiteral("出力日: ") + output_date_;
         painter_.drawText(point(edges_.back() - text_width(date, false, measure_), baseline), date);
     }
