@@ -5,19 +5,14 @@
 
 namespace journal {
 
-namespace {
-
 bookkeeping::WideSum typed_total(const QStringList& amounts) {
     bookkeeping::WideSum total;
     for (const QString& text : amounts) {
-        // An amount too large to store still counts: saving refuses it, the status shows why.
         if (const auto number = bookkeeping::whole_number_digits(text))
             total.add_digits(number->negative, number->digits);
     }
     return total;
 }
-
-}  // namespace
 
 BalanceStatus balance_status(const QStringList& debit_amounts, const QStringList& credit_amounts) {
     const bookkeeping::WideSum debit = typed_total(debit_amounts);

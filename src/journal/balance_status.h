@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bookkeeping/amounts.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +15,10 @@ struct BalanceStatus {
 
     friend bool operator==(const BalanceStatus&, const BalanceStatus&) = default;
 };
+
+// The total of amounts as typed: a text that is empty or no whole number counts as 0, a whole
+// number of any size exactly (one too large to store still counts: saving refuses it).
+bookkeeping::WideSum typed_total(const QStringList& amounts);
 
 // The editor's status line for the amounts as typed. A text that is empty or no whole number
 // counts as 0; a whole number of any size counts exactly, so the totals are never wrong.

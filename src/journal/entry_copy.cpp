@@ -4,6 +4,7 @@
 #include "bookkeeping/amounts.h"
 #include "bookkeeping/categories.h"
 #include "bookkeeping/whole_number.h"
+#include "journal/balance_status.h"
 
 namespace journal {
 
@@ -31,19 +32,6 @@ Result<EntryDraft> load_entry_copy(const QString& db_path, EntryId id, CopyKind 
     if (!entry) return entry.failure();
     return copy_entry(*entry, kind, date_text);
 }
-
-namespace {
-
-bookkeeping::WideSum typed_total(const QStringList& amounts) {
-    bookkeeping::WideSum total;
-    for (const QString& text : amounts) {
-        if (const auto number = bookkeeping::whole_number_digits(text))
-            total.add_digits(number->negative, number->digits);
-    }
-    return total;
-}
-
-}  // namespace
 
 std::optional<QString> balancing_amount(const QStringList& other_side,
                                         const QStringList& same_side_others) {

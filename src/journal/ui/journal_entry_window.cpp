@@ -280,12 +280,7 @@ void JournalEntryWindow::_load_entry_data() {
     }
     date_entry->set_date_text(loaded->entry_date);
     description_entry->setText(loaded->description.value_or(QString()));
-    for (JournalEntryRow* row : debit_rows)
-        row->destroy();
-    for (JournalEntryRow* row : credit_rows)
-        row->destroy();
-    debit_rows.clear();
-    credit_rows.clear();
+    remove_all_rows();
     for (const auto& line : loaded->lines) {
         const QString label = bookkeeping::account_label(line.code, line.name);
         const QString amount = bookkeeping::format_plain(line.amount);
@@ -328,12 +323,7 @@ journal::EntryDraft JournalEntryWindow::current_draft() const {
 void JournalEntryWindow::fill_from(const journal::EntryDraft& draft) {
     if (!draft.date_text.isEmpty()) date_entry->set_date_text(draft.date_text);
     description_entry->setText(draft.description);
-    for (JournalEntryRow* row : debit_rows)
-        row->destroy();
-    for (JournalEntryRow* row : credit_rows)
-        row->destroy();
-    debit_rows.clear();
-    credit_rows.clear();
+    remove_all_rows();
     for (const auto& line : draft.debit_lines)
         _add_debit_row(line.account, line.amount);
     for (const auto& line : draft.credit_lines)
@@ -385,4 +375,13 @@ void JournalEntryWindow::save_entry() {
                                    : QStringLiteral("仕訳が正常に保存されました。"));
     if (on_save_callback) on_save_callback();
     close();
+}
+
+void JournalEntryWindow::remove_all_rows() {
+    for (JournalEntryRow* row : debit_rows)
+        row->destroy();
+    for (JournalEntryRow* row : credit_rows)
+        row->destroy();
+    debit_rows.clear();
+    credit_rows.clear();
 }

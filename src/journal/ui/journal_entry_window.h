@@ -63,6 +63,7 @@ class JournalEntryWindow : public QWidget {
     QPushButton* save_button = nullptr;
 
   private:
+    void remove_all_rows();
     QWidget* build_side(QWidget* parent, const QString& heading, QVBoxLayout** rows_layout,
                         QPushButton** add_button, const QString& side_name);
     JournalEntryRow* add_row(QList<JournalEntryRow*>& rows, QVBoxLayout* layout,
