@@ -40,7 +40,7 @@ bool is_application_database(const QString& path, const ViewContext& ctx) {
 
 std::optional<QString> ask_for_path(QWidget* owner, const ViewContext& ctx,
                                     const QString& dialog_title) {
-    const auto path =
+    auto path =
         ctx.dialogs->save_file(owner, dialog_title, pdf_file_types(), QStringLiteral(".pdf"));
     if (!path) return std::nullopt;
     if (is_application_database(*path, ctx)) {

@@ -181,11 +181,11 @@ QByteArray rebuilt_font(const QFont& font, const QString& family) {
     put16(out, static_cast<quint16>(count * 16 - power * 16));
     // The tables follow the directory, each at a multiple of four bytes; the font is a few
     // megabytes, so it is put together in place.
-    qsizetype size = out.size() + 16 * count;
+    qsizetype size = out.size() + qsizetype{16} * count;
     for (const auto& table : tables)
         size += (table.second.size() + 3) / 4 * 4;
     out.reserve(size);
-    auto offset = static_cast<quint32>(out.size() + 16 * count);
+    auto offset = static_cast<quint32>(out.size() + qsizetype{16} * count);
     qsizetype head_at = -1;
     for (const auto& [tag, data] : tables) {
         out += tag;
@@ -212,7 +212,7 @@ QString system_family() {
     const QStringList families = QFontDatabase::families();
     for (const char* name : {"Noto Sans CJK JP", "Yu Gothic", "Meiryo", "Noto Sans JP",
                              "IPAexGothic", "IPAGothic", "MS Gothic"}) {
-        const QString candidate = QString::fromLatin1(name);
+        QString candidate = QString::fromLatin1(name);
         if (families.contains(candidate, Qt::CaseInsensitive)) return candidate;
     }
     return QFont().family();
@@ -222,7 +222,7 @@ QString system_family() {
 
 QString report_font_family() {
     static const QString family = [] {
-        const QString system = system_family();
+        QString system = system_family();
         const QString own = QStringLiteral("Plovane ") + system;
         QFont regular(system);
         QFont bold(system);
