@@ -10,14 +10,14 @@
 JournalPageModel::JournalPageModel(QString db_path, OptionalBookId book, int items_per_page,
                                    QObject* parent)
     : QObject(parent), db_path_(std::move(db_path)), book_(book), items_per_page_(items_per_page) {
-    worker_.setMaxThreadCount(1);
     connect(&count_watcher_, &QFutureWatcherBase::finished, this,
             &JournalPageModel::count_finished);
 }
 
+// The count holds only copies, but it ends before the view does, so nothing of the view's
+// outlives it; the pool's threads are the application's.
 JournalPageModel::~JournalPageModel() {
     if (counting_) count_watcher_.waitForFinished();
-    worker_.waitForDone();
 }
 
 void JournalPageModel::watch_paints(QObject* painted) {
@@ -107,7 +107,7 @@ void JournalPageModel::start_count() {
     }
     counting_ = true;
     counting_generation_ = generation_;
-    count_watcher_.setFuture(QtConcurrent::run(&worker_, [db_path = db_path_, book = *book_] {
+    count_watcher_.setFuture(QtConcurrent::run([db_path = db_path_, book = *book_] {
         return journal::count_journal_entries(db_path, book);
     }));
 }

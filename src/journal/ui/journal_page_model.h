@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QThreadPool>
 
 #include <cstdint>
 #include <vector>
@@ -67,9 +66,8 @@ class JournalPageModel : public QObject {
     std::uint64_t generation_ = 0;
     std::vector<journal::PageRow> unseen_rows_;
     bool count_due_ = false;
-    // At most one count runs, on the model's own thread; a load that wants its own while an older
-    // one runs starts it when that one ends.
-    QThreadPool worker_;
+    // At most one count runs, on the application's thread pool; a load that wants its own while an
+    // older one runs starts it when that one ends.
     QFutureWatcher<bookkeeping::Result<std::int64_t>> count_watcher_;
     bool counting_ = false;
     std::uint64_t counting_generation_ = 0;
