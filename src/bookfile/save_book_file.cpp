@@ -1,6 +1,7 @@
 #include "bookfile/book_file.h"
 
 #include "storage/database.h"
+#include "storage/paths.h"
 #include "storage/schema.h"
 
 #include <QDir>
@@ -31,29 +32,6 @@ QString resolved_target(const QString& file_path) {
     const QFileInfo info(file_path);
     if (info.isSymLink()) return info.symLinkTarget();
     return info.absoluteFilePath();
-}
-
-bool same_file(const QString& a, const QString& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(native_path(a), native_path(b), error) && !error;
-}
-
-// Saving moves a new file onto the target, so a target that is the application database (under
-// any spelling: letter case, a short name, a link) or its journal would replace every book. File
-// identity catches the spellings of an existing file; a name like the database's in its folder,
-// in any letter case, is refused as well, since a file system may ignore case in ways the
-// comparison cannot see.
-bool is_application_database(const QString& target, const QString& db_path) {
-    if (same_file(target, db_path)) return true;
-    const QFileInfo target_info(target);
-    const QFileInfo db_info(db_path);
-    if (!same_file(target_info.absolutePath(), db_info.absolutePath())) return false;
-    const QString name = target_info.fileName();
-    const QString db_name = db_info.fileName();
-    for (const auto* suffix : {"", "-journal", "-wal", "-shm"}) {
-        if (name.compare(db_name + QLatin1String(suffix), Qt::CaseInsensitive) == 0) return true;
-    }
-    return false;
 }
 
 void run(SQLite::Database& file, const char* sql, std::int64_t book) {
@@ -119,7 +97,8 @@ Status save_book(const QString& db_path, BookId book, const QString& book_name,
     if (target_info.isDir()) {
         return save_failure(QStringLiteral("「%1」はフォルダーです").arg(target));
     }
-    if (is_application_database(file_path, db_path) || is_application_database(target, db_path)) {
+    if (storage::is_application_database(file_path, db_path) ||
+        storage::is_application_database(target, db_path)) {
         return save_failure(QStringLiteral("アプリのデータベースには保存できません"));
     }
 

@@ -5,15 +5,13 @@
 #include "pdf/ui/pdf_document.h"
 #include "reports/ledger.h"
 #include "reports/trial_balance.h"
+#include "storage/paths.h"
 #include "widgets/dialogs.h"
 
 #include <QAction>
 #include <QDate>
 #include <QMenu>
 #include <QShortcut>
-
-#include <filesystem>
-#include <system_error>
 
 namespace pdf {
 
@@ -28,22 +26,13 @@ void nothing_to_print(QWidget* owner, const ViewContext& ctx, const QString& tex
     ctx.dialogs->message(owner, MessageKind::warning, QStringLiteral("エクスポートエラー"), text);
 }
 
-// The file takes the chosen name's place when complete; the application database must never be
-// the name chosen.
-bool is_application_database(const QString& path, const ViewContext& ctx) {
-    std::error_code error;
-    return std::filesystem::equivalent(std::filesystem::path(path.toStdU16String()),
-                                       std::filesystem::path(ctx.db_path.toStdU16String()),
-                                       error) &&
-           !error;
-}
-
 std::optional<QString> ask_for_path(QWidget* owner, const ViewContext& ctx,
                                     const QString& dialog_title) {
     auto path =
         ctx.dialogs->save_file(owner, dialog_title, pdf_file_types(), QStringLiteral(".pdf"));
     if (!path) return std::nullopt;
-    if (is_application_database(*path, ctx)) {
+    // The file takes the chosen name's place when complete.
+    if (storage::is_application_database(*path, ctx.db_path)) {
         ctx.dialogs->message(owner, MessageKind::error, QStringLiteral("エクスポートエラー"),
                              QStringLiteral("PDFファイルの書き込み中にエラーが発生しました: "
                                             "アプリのデータベースには保存できません"));
