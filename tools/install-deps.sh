@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev libsqlitecpp-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy ccache
-  fonts-noto-cjk poppler-utils
+  fonts-noto-cjk poppler-utils python3
 )
 missing=()
 for p in "${packages[@]}"; do
