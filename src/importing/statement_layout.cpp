@@ -175,4 +175,47 @@ std::vector<StatementRow> read_statement_rows(const std::vector<CsvRecord>& reco
     return rows;
 }
 
+namespace {
+
+int column_named(const QStringList& fields, std::initializer_list<const char16_t*> words) {
+    for (const char16_t* word : words) {
+        for (int c = 0; c < fields.size(); ++c) {
+            if (fields[c].trimmed().contains(QStringView(word))) return c;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+StatementLayout guess_layout(const std::vector<CsvRecord>& records) {
+    StatementLayout layout;
+    const int look = std::min<int>(static_cast<int>(records.size()), 20);
+    for (int r = 0; r < look; ++r) {
+        const QStringList& fields = records[static_cast<std::size_t>(r)].fields;
+        const int date = column_named(fields, {u"日付", u"取引日", u"利用日", u"年月日"});
+        if (date < 0) continue;
+        layout.first_row = r + 2;
+        layout.date_column = date;
+        const int description =
+            column_named(fields, {u"摘要", u"内容", u"利用店名", u"ご利用先", u"取引先", u"備考"});
+        layout.description_columns = {description >= 0 ? description : (date + 1)};
+        const int in = column_named(fields, {u"入金", u"預入", u"お預かり"});
+        const int out = column_named(fields, {u"出金", u"引出", u"お支払", u"支払金額"});
+        const int amount = column_named(fields, {u"金額"});
+        if (in >= 0 && out >= 0) {
+            layout.amount_columns = AmountColumns::in_and_out;
+            layout.in_column = in;
+            layout.out_column = out;
+        } else if (amount >= 0) {
+            // A lone amount column is most often a card statement's spending.
+            layout.amount_columns = AmountColumns::signed_amount;
+            layout.amount_column = amount;
+            layout.positive_is_in = false;
+        }
+        return layout;
+    }
+    return layout;
+}
+
 }  // namespace importing

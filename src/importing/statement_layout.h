@@ -48,6 +48,10 @@ struct StatementRow {
 // joined by tabs; empty when there is none.
 QString layout_header(const std::vector<CsvRecord>& records, const StatementLayout& layout);
 
+// A first guess from the header words statements use (日付, 摘要, 入金, 出金, 金額, ...) among the
+// first records; the defaults where no header is recognised.
+StatementLayout guess_layout(const std::vector<CsvRecord>& records);
+
 // The data rows of the records through layout, one per record from first_row to last_row; each
 // field the layout reads but the record lacks, and each date or amount that does not read, is the
 // row's error.

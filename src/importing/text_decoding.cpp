@@ -77,6 +77,11 @@ bookkeeping::Result<DecodedText> checked(DecodedText decoded) {
     return decoded;
 }
 
+bookkeeping::Failure too_large() {
+    return bookkeeping::warning(
+        IMPORT_ERROR, QStringLiteral("ファイルが大きすぎます（取り込めるのは64MBまでです）。"));
+}
+
 }  // namespace
 
 QString encoding_name(TextEncoding encoding) {
@@ -92,10 +97,7 @@ QString encoding_name(TextEncoding encoding) {
 }
 
 bookkeeping::Result<DecodedText> decode_text(const QByteArray& bytes, TextEncoding encoding) {
-    if (bytes.size() > MAX_FILE_BYTES) {
-        return bookkeeping::warning(
-            IMPORT_ERROR, QStringLiteral("ファイルが大きすぎます（取り込めるのは64MBまでです）。"));
-    }
+    if (bytes.size() > MAX_FILE_BYTES) return too_large();
     const Bom bom = bom_of(bytes);
     if (bom == Bom::utf16le || bom == Bom::utf16be) {
         QStringDecoder decoder(
@@ -122,23 +124,26 @@ bookkeeping::Result<DecodedText> decode_text(const QByteArray& bytes, TextEncodi
     return checked({*text, encoding});
 }
 
-bookkeeping::Result<DecodedText> read_text_file(const QString& path, TextEncoding encoding) {
+bookkeeping::Result<QByteArray> read_file_bytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return bookkeeping::warning(
             IMPORT_ERROR, QStringLiteral("ファイルを開けませんでした: ") + file.errorString());
     }
-    if (file.size() > MAX_FILE_BYTES) {
-        return bookkeeping::warning(
-            IMPORT_ERROR, QStringLiteral("ファイルが大きすぎます（取り込めるのは64MBまでです）。"));
-    }
     // One byte past the limit tells a file that grew meanwhile from one that fits.
-    const QByteArray bytes = file.read(MAX_FILE_BYTES + 1);
+    QByteArray bytes = file.read(MAX_FILE_BYTES + 1);
     if (file.error() != QFileDevice::NoError) {
         return bookkeeping::warning(
             IMPORT_ERROR, QStringLiteral("ファイルを読めませんでした: ") + file.errorString());
     }
-    return decode_text(bytes, encoding);
+    if (bytes.size() > MAX_FILE_BYTES) return too_large();
+    return bytes;
+}
+
+bookkeeping::Result<DecodedText> read_text_file(const QString& path, TextEncoding encoding) {
+    auto bytes = read_file_bytes(path);
+    if (!bytes) return bytes.failure();
+    return decode_text(*bytes, encoding);
 }
 
 }  // namespace importing

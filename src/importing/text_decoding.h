@@ -24,6 +24,9 @@ inline constexpr qsizetype MAX_FILE_BYTES = qsizetype{64} * 1024 * 1024;
 // encoding cannot read (naming the file line), a zero character.
 bookkeeping::Result<DecodedText> decode_text(const QByteArray& bytes, TextEncoding encoding);
 
+// The file's bytes, refused ("インポートエラー") when it cannot be read or is over MAX_FILE_BYTES.
+bookkeeping::Result<QByteArray> read_file_bytes(const QString& path);
+
 // Reads the whole file at path through decode_text. Failure: "インポートエラー" also when the
 // file cannot be read.
 bookkeeping::Result<DecodedText> read_text_file(const QString& path, TextEncoding encoding);
