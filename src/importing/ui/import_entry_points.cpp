@@ -13,7 +13,8 @@ namespace {
 
 // The window open for a view, found again by its parent; one per view.
 ImportWindow* open_window(QWidget* view) {
-    return view->findChild<ImportWindow*>(QStringLiteral("ImportWindow"), Qt::FindDirectChildrenOnly);
+    return view->findChild<ImportWindow*>(QStringLiteral("ImportWindow"),
+                                          Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace
@@ -26,11 +27,11 @@ void start_import(QWidget* view, const ViewContext& ctx, OptionalBookId book,
         window->activateWindow();
         return;
     }
-    const auto path = ctx.dialogs->open_file(
-        view, QStringLiteral("開く"),
-        {{QStringLiteral("CSVファイル"), QStringLiteral("*.csv")},
-         {QStringLiteral("テキストファイル"), QStringLiteral("*.txt *.tsv")},
-         {QStringLiteral("すべてのファイル"), QStringLiteral("*.*")}});
+    const auto path =
+        ctx.dialogs->open_file(view, QStringLiteral("開く"),
+                               {{QStringLiteral("CSVファイル"), QStringLiteral("*.csv")},
+                                {QStringLiteral("テキストファイル"), QStringLiteral("*.txt *.tsv")},
+                                {QStringLiteral("すべてのファイル"), QStringLiteral("*.*")}});
     if (!path || path->isEmpty()) return;
     ImportWindow::open(view, *book, *path, on_imported, ctx);
 }

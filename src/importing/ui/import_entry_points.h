@@ -10,8 +10,8 @@ class QWidget;
 
 namespace importing {
 
-// 「CSVから取り込み...」 on menu and Ctrl+I on view: asks for a file, then opens 「CSV取り込み」 for
-// the book book() gives (none without a book); one window at a time, raised when open again.
+// 「CSVから取り込み...」 on menu and Ctrl+I on view: asks for a file, then opens 「CSV取り込み」
+// for the book book() gives (none without a book); one window at a time, raised when open again.
 // on_imported runs after entries were written.
 void add_import_entry_points(QWidget* view, QMenu* menu, const ViewContext& ctx,
                              std::function<OptionalBookId()> book,

@@ -5,12 +5,20 @@
 #include <QAbstractTableModel>
 
 // The rows of a file being imported as a grid, each with its check box in the first column.
-// Statement rows: 日付, 摘要, 入金, 出金, 相手勘定 (editable), 状態. Journal CSV entries: 日付, 摘要,
-// 借方, 貸方, 金額, 状態.
+// Statement rows: 日付, 摘要, 入金, 出金, 相手勘定 (editable), 状態. Journal CSV entries: 日付,
+// 摘要, 借方, 貸方, 金額, 状態.
 class ImportRowsModel : public QAbstractTableModel {
     Q_OBJECT
   public:
-    enum Column { DATE, DESCRIPTION, IN_OR_DEBIT, OUT_OR_CREDIT, COUNTER_OR_AMOUNT, STATE, COLUMNS };
+    enum Column {
+        DATE,
+        DESCRIPTION,
+        IN_OR_DEBIT,
+        OUT_OR_CREDIT,
+        COUNTER_OR_AMOUNT,
+        STATE,
+        COLUMNS
+    };
 
     explicit ImportRowsModel(QObject* parent = nullptr);
 

@@ -89,9 +89,16 @@ ImportWindow* ImportWindow::open(QWidget* master, BookId book_id, const QString&
         report(*ctx.dialogs, master, decoded.failure());
         return nullptr;
     }
-    const auto records = importing::read_records(decoded->text, importing::guess_delimiter(decoded->text));
+    const auto records =
+        importing::read_records(decoded->text, importing::guess_delimiter(decoded->text));
     if (!records) {
         report(*ctx.dialogs, master, records.failure());
+        return nullptr;
+    }
+    if (records->size() < 2) {
+        report(*ctx.dialogs, master,
+               bookkeeping::warning(QStringLiteral("インポートエラー"),
+                                    QStringLiteral("ファイルに見出しのほかの行がありません。")));
         return nullptr;
     }
     auto accounts = importing::load_book_accounts(ctx.db_path, book_id);
@@ -151,10 +158,14 @@ ImportWindow::ImportWindow(QWidget* master, BookId book_id_, const QString& file
 
     const QString settings = importing::import_settings_path(ctx_.db_path);
     const auto notice = [this](const bookkeeping::Failure& f) { settings_notice(f); };
-    if (auto rules = importing::list_rules(settings, book_id, notice)) rules_ = std::move(*rules);
-    else report(*ctx_.dialogs, this, rules.failure());
-    if (auto known = importing::list_layouts(settings, book_id, notice)) known_layouts_ = std::move(*known);
-    else report(*ctx_.dialogs, this, known.failure());
+    if (auto rules = importing::list_rules(settings, book_id, notice))
+        rules_ = std::move(*rules);
+    else
+        report(*ctx_.dialogs, this, rules.failure());
+    if (auto known = importing::list_layouts(settings, book_id, notice))
+        known_layouts_ = std::move(*known);
+    else
+        report(*ctx_.dialogs, this, known.failure());
 
     filling_ = true;
     if (read_records()) {
@@ -262,7 +273,8 @@ void ImportWindow::build_rows_table() {
     rows_table->setModel(rows_model);
     rows_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     rows_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    rows_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+    rows_table->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::AnyKeyPressed);
     rows_table->setItemDelegateForColumn(
         ImportRowsModel::COUNTER_OR_AMOUNT,
@@ -365,9 +377,9 @@ void ImportWindow::show_layout(const StatementLayout& layout) {
     last_row_spin->setValue(layout.last_row);
     date_combo->setCurrentIndex(layout.date_column);
     for (int c = 0; c < description_list->count(); ++c) {
-        const bool on = std::find(layout.description_columns.begin(),
-                                  layout.description_columns.end(), c) !=
-                        layout.description_columns.end();
+        const bool on =
+            std::find(layout.description_columns.begin(), layout.description_columns.end(), c) !=
+            layout.description_columns.end();
         description_list->item(c)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
     amount_kind_combo->setCurrentIndex(static_cast<int>(layout.amount_columns));
@@ -463,23 +475,28 @@ void ImportWindow::make_rule() {
     if (!rows_model->has_plan() || !current.isValid() ||
         rows_model->plan().kind() != importing::ImportPlan::Kind::statement)
         return;
-    const importing::ImportRow& row = rows_model->plan().rows()[static_cast<std::size_t>(current.row())];
+    const importing::ImportRow& row =
+        rows_model->plan().rows()[static_cast<std::size_t>(current.row())];
     if (!row.counter || row.description.trimmed().isEmpty()) {
         ctx_.dialogs->message(this, MessageKind::warning, QStringLiteral("入力エラー"),
                               QStringLiteral("ルールにする行の摘要と相手勘定を入れてください。"));
         return;
     }
     const importing::ImportRule rule{row.description.trimmed(), row.counter_text};
-    const auto saved = importing::save_rule(importing::import_settings_path(ctx_.db_path), book_id,
-                                            rule, [this](const bookkeeping::Failure& f) { settings_notice(f); });
+    const auto saved =
+        importing::save_rule(importing::import_settings_path(ctx_.db_path), book_id, rule,
+                             [this](const bookkeeping::Failure& f) { settings_notice(f); });
     if (!saved) {
         report(*ctx_.dialogs, this, saved.failure());
         return;
     }
-    const auto same = std::find_if(rules_.begin(), rules_.end(),
-                                   [&](const importing::ImportRule& r) { return r.text == rule.text; });
-    if (same != rules_.end()) same->account = rule.account;
-    else rules_.push_back(rule);
+    const auto same =
+        std::find_if(rules_.begin(), rules_.end(),
+                     [&](const importing::ImportRule& r) { return r.text == rule.text; });
+    if (same != rules_.end())
+        same->account = rule.account;
+    else
+        rules_.push_back(rule);
     rows_model->apply_rule(rule);
 }
 
@@ -490,11 +507,12 @@ void ImportWindow::remember_layout() {
     if (header.isEmpty()) return;
     importing::RememberedLayout remembered{layout, 0, account_combo->currentText()};
     if (layout.last_row > 0)
-        remembered.rows_left_at_end = std::max(static_cast<int>(records_.size()) - layout.last_row, 0);
+        remembered.rows_left_at_end =
+            std::max(static_cast<int>(records_.size()) - layout.last_row, 0);
     remembered.layout.last_row = 0;
-    const auto saved = importing::save_layout(importing::import_settings_path(ctx_.db_path), book_id,
-                                              header, remembered,
-                                              [this](const bookkeeping::Failure& f) { settings_notice(f); });
+    const auto saved = importing::save_layout(
+        importing::import_settings_path(ctx_.db_path), book_id, header, remembered,
+        [this](const bookkeeping::Failure& f) { settings_notice(f); });
     // The entries are in; a layout not remembered only means mapping it again next time.
     if (!saved) ctx_.dialogs->diagnostic(QStringLiteral("DBエラー: ") + saved.failure().text);
 }
@@ -508,14 +526,13 @@ void ImportWindow::import_rows() {
     }
     if (!snapshot_before(this, ctx_, backup::Reason::before_import)) return;
     bookkeeping::Result<importing::ImportOutcome> written = importing::ImportOutcome{};
-    ctx_.dialogs->run_busy(this, QStringLiteral("仕訳を取り込んでいます..."), Stoppable::yes,
-                           [&](BusyProgress& busy) {
-                               written = importing::write_entries(
-                                   ctx_.db_path, book_id, *entries,
-                                   [&busy](std::int64_t done, std::int64_t total) {
-                                       return busy.advance(done, total);
-                                   });
-                           });
+    ctx_.dialogs->run_busy(
+        this, QStringLiteral("仕訳を取り込んでいます..."), Stoppable::yes, [&](BusyProgress& busy) {
+            written = importing::write_entries(ctx_.db_path, book_id, *entries,
+                                               [&busy](std::int64_t done, std::int64_t total) {
+                                                   return busy.advance(done, total);
+                                               });
+        });
     if (!written) {
         report(*ctx_.dialogs, this, written.failure());
         return;
