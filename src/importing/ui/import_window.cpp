@@ -271,15 +271,23 @@ void ImportWindow::build_rows_table() {
     rows_table = named(new QTableView(this), "rows_table");
     rows_model = named(new ImportRowsModel(rows_table), "rows_model");
     rows_table->setModel(rows_model);
+    grid::setup_grid_table(rows_table, {2, 5, 2, 2, 3, 5});
+    // Unlike the report grids, rows are chosen and the counter account is edited.
     rows_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     rows_table->setSelectionMode(QAbstractItemView::SingleSelection);
     rows_table->setEditTriggers(QAbstractItemView::DoubleClicked |
                                 QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::AnyKeyPressed);
+    // The grid's style sheet leaves check boxes drawn alike whether checked or not.
+    rows_table->setStyleSheet(
+        rows_table->styleSheet() +
+        QStringLiteral(
+            "QTableView::indicator { width: 12px; height: 12px; border: 1px solid #555555;"
+            " background-color: white; }"
+            "QTableView::indicator:checked { background-color: #1E6FD9; }"));
     rows_table->setItemDelegateForColumn(
         ImportRowsModel::COUNTER_OR_AMOUNT,
         new CounterAccountDelegate(importing::account_labels(accounts_), rows_table));
-    grid::setup_grid_table(rows_table, {2, 5, 2, 2, 3, 5});
     connect(rows_model, &ImportRowsModel::rows_changed, this, [this] { show_counts(); });
 }
 

@@ -8,6 +8,7 @@
 #include "support/core_fixture.h"
 #include "support/ui_scripted_dialogs.h"
 
+#include <QAbstractItemDelegate>
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
@@ -107,8 +108,15 @@ TEST_F(ImportWindowTest, ImportsAShiftJisStatementAfterASnapshotAndRemembersItsL
     // Choosing an account and making it a rule fills the other row of the same description.
     ASSERT_TRUE(w->rows_model->setData(w->rows_model->index(0, ImportRowsModel::COUNTER_OR_AMOUNT),
                                        QStringLiteral("111")));
-    ASSERT_TRUE(w->rows_model->setData(w->rows_model->index(1, ImportRowsModel::COUNTER_OR_AMOUNT),
-                                       QStringLiteral("521")));
+    // Typed into the editor the grid opens, as in the entry editor: by code.
+    const QModelIndex counter = w->rows_model->index(1, ImportRowsModel::COUNTER_OR_AMOUNT);
+    w->rows_table->edit(counter);
+    auto* editor = w->rows_table->findChild<QComboBox*>(QStringLiteral("counter_editor"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isEditable());
+    editor->setEditText(QStringLiteral("521"));
+    Q_EMIT w->rows_table->itemDelegateForColumn(counter.column())->commitData(editor);
+    EXPECT_EQ(cell(w, 1, ImportRowsModel::COUNTER_OR_AMOUNT), QStringLiteral("521 - 消耗品費"));
     w->rows_table->setCurrentIndex(w->rows_model->index(1, 0));
     w->rule_button->click();
     EXPECT_EQ(cell(w, 2, ImportRowsModel::COUNTER_OR_AMOUNT), QStringLiteral("521 - 消耗品費"));
