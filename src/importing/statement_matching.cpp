@@ -93,8 +93,9 @@ bookkeeping::Result<StatementMatches> match_statement(const QString& db_path, Bo
             if (found == wanted.end()) continue;
             const std::int64_t entry = lines.getColumn(0).getInt64();
             auto& newest = found->second;
-            if (!newest || std::tie(date, entry) > std::tie(newest->date, newest->entry))
-                newest = Newest{std::string(date), entry, debit};
+            const bool newer =
+                !newest || date > newest->date || (date == newest->date && entry > newest->entry);
+            if (newer) newest = Newest{std::string(date), entry, debit};
         }
         std::unordered_map<std::string, std::optional<AccountId>> counters;
         for (const auto& [key, newest] : wanted) {

@@ -104,6 +104,8 @@ bookkeeping::Result<DecodedText> decode_text(const QByteArray& bytes, TextEncodi
             bom == Bom::utf16le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
             QStringDecoder::Flag::Stateless);
         auto text = strict_decode(decoder, QByteArrayView(bytes).sliced(2));
+        // Qt's UTF-16 decoder lets an odd last byte and unpaired surrogates through.
+        if (text && (bytes.size() % 2 != 0 || !text->isValidUtf16())) text.reset();
         if (!text) {
             return bookkeeping::warning(
                 IMPORT_ERROR, QStringLiteral("文字コード UTF-16 として読めない文字があります。"));

@@ -54,6 +54,10 @@ TEST(TextDecoding, TakesUtf8WhenValidElseCp932WithWindowsMappings) {
          "a mark and blanks only"},
         {QByteArray("\xFF\xFE\xE5\x65", 4), TextEncoding::automatic, "日", TextEncoding::utf8, "",
          "UTF-16 little-endian with its mark"},
+        {QByteArray("\xFF\xFE\xE5\x65\x0A", 5), TextEncoding::automatic, "", TextEncoding::utf8,
+         "文字コード UTF-16 として読めない文字があります。", "UTF-16 with an odd byte at the end"},
+        {QByteArray("\xFF\xFE\xDE\xDD\xDC\xD8", 6), TextEncoding::automatic, "", TextEncoding::utf8,
+         "文字コード UTF-16 として読めない文字があります。", "UTF-16 surrogates out of order"},
         {"\x80\x80\xFF\xFF", TextEncoding::automatic, "", TextEncoding::cp932,
          "1行目に、文字コード Shift_JIS (CP932) として読めない文字があります。", "binary junk"},
     };
