@@ -59,6 +59,13 @@ const std::vector<ShortcutHelp>& shortcut_help() {
         {QStringLiteral("右クリック →「PDFに出力...」"),
          QStringLiteral("仕訳帳の仕訳リスト・総勘定元帳・試算表"),
          QStringLiteral("表示中の帳票をPDFに出力する")},
+        {QStringLiteral("Ctrl+I / 右クリック →「CSVから取り込み...」"),
+         QStringLiteral("仕訳帳・仕訳帳の仕訳リスト"),
+         QStringLiteral("銀行・カードの明細や仕訳帳のCSVを選び、「CSV取り込み」を開く")},
+        {QStringLiteral("ダブルクリック / 文字を入力"), QStringLiteral("CSV取り込みの相手勘定"),
+         QStringLiteral("相手勘定を選ぶ（コードか科目名の一部に合う科目を候補に出す）")},
+        {QStringLiteral("Esc"), QStringLiteral("CSV取り込み"),
+         QStringLiteral("取り込まずに閉じる")},
         {QStringLiteral("Esc"), QStringLiteral("この一覧"), QStringLiteral("閉じる")},
     };
     return list;

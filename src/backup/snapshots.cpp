@@ -28,6 +28,7 @@ constexpr ReasonName REASONS[] = {
     {Reason::before_replace, "replace", u"帳簿の上書き前"},
     {Reason::daily, "daily", u"毎日の自動バックアップ"},
     {Reason::before_restore, "restore", u"復元前"},
+    {Reason::before_import, "import", u"取込前"},
 };
 
 const ReasonName& reason_name(Reason reason) {
@@ -41,7 +42,7 @@ const QString TIME_FORMAT = QStringLiteral("yyyyMMdd-HHmmss-zzz");
 // "20261216-071104-123-00-daily.db".
 const QRegularExpression& snapshot_name() {
     static const QRegularExpression pattern(
-        QStringLiteral("^(\\d{8}-\\d{6}-\\d{3})-\\d{2}-(delete|replace|daily|restore)\\.db$"));
+        QStringLiteral("^(\\d{8}-\\d{6}-\\d{3})-\\d{2}-(delete|replace|daily|restore|import)\\.db$"));
     return pattern;
 }
 

@@ -16,7 +16,7 @@ namespace backup {
 using bookkeeping::Result;
 using bookkeeping::Status;
 
-enum class Reason { before_delete, before_replace, daily, before_restore };
+enum class Reason { before_delete, before_replace, daily, before_restore, before_import };
 
 // How a reason reads in the restore window.
 QString reason_text(Reason reason);

@@ -3,6 +3,7 @@
 #include "accounts/accounts.h"
 #include "app/books.h"
 #include "bookfile/book_file.h"
+#include "importing/import_write.h"
 #include "journal/journal_store.h"
 #include "support/core_fixture.h"
 
@@ -73,6 +74,19 @@ std::vector<WriteAction> all(const QString& book_file) {
              // Account 3 is 売掛金 of book 1, used by no line.
              return status_of(accounts::delete_account(
                  p, AccountId{3}, [](const accounts::Message&) { return true; }));
+         }},
+        {"import entries", QStringLiteral("取り込みに失敗しました: "),
+         QStringLiteral("journal_details"),
+         [book](const QString& p) {
+             // Accounts 1 and 7 are 現金 and 売上 of book 1.
+             const std::vector<importing::ImportEntry> entries{
+                 {QStringLiteral("2024-04-03"),
+                  QStringLiteral("振込"),
+                  {{AccountId{1}, true, 700}, {AccountId{7}, false, 700}}},
+                 {QStringLiteral("2024-04-04"),
+                  std::nullopt,
+                  {{AccountId{7}, true, 50}, {AccountId{1}, false, 50}}}};
+             return status_of(importing::write_entries(p, book, entries));
          }},
         {"open book file", QStringLiteral("データのインポートに失敗しました: "),
          QStringLiteral("journal_details"),

@@ -106,7 +106,9 @@ TEST(EntryCrashes, AKilledSaveLeavesTheEntryWhollyThereOrWhollyAbsent) {
     ASSERT_NO_FATAL_FAILURE(write_actions::prepare(db.path()));
     const auto actions = write_actions::all(QString());
     for (const auto& a : actions) {
-        if (a.name != "save new entry" && a.name != "save edited entry") continue;
+        if (a.name != "save new entry" && a.name != "save edited entry" &&
+            a.name != "import entries")
+            continue;
         SCOPED_TRACE(a.name);
         EXPECT_GT(fault_vfs::crash_sweep(db.path(), a.run), 3);
     }

@@ -1,5 +1,6 @@
 #include "journal/ui/journal_frame.h"
 
+#include "importing/ui/import_entry_points.h"
 #include "journal/journal_csv.h"
 #include "journal/journal_page.h"
 #include "journal/journal_store.h"
@@ -132,6 +133,8 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
             this, [this] { open_template_list(); });
     pdf::add_pdf_entry_points(this, list_menu,
                               [this] { pdf::export_journal_pdf(this, ctx_, book_id); });
+    importing::add_import_entry_points(
+        this, list_menu, ctx_, [this] { return book_id; }, [this] { refresh_journal_list(); });
     card_menu = new QMenu(this);
     card_menu->setObjectName(QStringLiteral("card_menu"));
     add_copy_actions(card_menu, [this](journal::CopyKind kind) {

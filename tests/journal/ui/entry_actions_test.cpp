@@ -73,7 +73,7 @@ TEST_F(EntryCopies, ACardsMenuDuplicatesAndReversesIntoANewEntryDatedToday) {
     ASSERT_TRUE(view.card_menu->isVisible());
     EXPECT_EQ(texts_of(view.card_menu->actions()),
               (QStringList{"複製して新規作成", "逆仕訳を作成", "---", "仕訳を検索...",
-                           "テンプレートから作成...", "PDFに出力..."}));
+                           "テンプレートから作成...", "PDFに出力...", "CSVから取り込み..."}));
     view.card_menu->hide();
 
     struct Case {

@@ -346,7 +346,7 @@ TEST_F(JournalSearchEntry, CtrlFAndTheListMenuOpenOneWindowOwnedByTheView) {
     QContextMenuEvent right_click(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
     QCoreApplication::sendEvent(card, &right_click);
     ASSERT_TRUE(view->card_menu->isVisible());
-    ASSERT_EQ(view->list_menu->actions().size(), 3);
+    ASSERT_EQ(view->list_menu->actions().size(), 4);
     EXPECT_EQ(view->list_menu->actions()[0]->text(), "仕訳を検索...");
     EXPECT_TRUE(view->card_menu->actions().contains(view->list_menu->actions()[0]));
     view->list_menu->actions()[0]->trigger();

@@ -155,7 +155,7 @@ TEST_F(Templates, TheJournalListOpensANewEntryDatedTodayAndTemplatesOutliveTheVi
     {
         JournalFrame view(&master, book, ctx);
         const auto actions = view.list_menu->actions();
-        ASSERT_EQ(actions.size(), 3);
+        ASSERT_EQ(actions.size(), 4);
         EXPECT_EQ(actions[1]->text(), "テンプレートから作成...");
         actions[1]->trigger();
         ASSERT_TRUE(view.template_window);

@@ -1,0 +1,231 @@
+#include "importing/ui/import_window.h"
+
+#include "backup/snapshots.h"
+#include "importing/import_store.h"
+#include "importing/ui/import_entry_points.h"
+#include "importing/ui/import_rows_model.h"
+#include "journal/ui/journal_frame.h"
+#include "support/core_fixture.h"
+#include "support/ui_scripted_dialogs.h"
+
+#include <QAbstractItemDelegate>
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using testing_support::BookTest;
+
+namespace {
+
+void flush_deletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QByteArray cp932(const QString& text) {
+    QStringEncoder encoder("windows-31j");
+    return encoder.encode(text);
+}
+
+class ImportWindowTest : public BookTest {
+  protected:
+    ScriptedDialogs dialogs;
+    ViewContext ctx{db.path(), &dialogs};
+    QWidget master;
+    int imported_calls = 0;
+
+    QString write_file(const QString& name, const QByteArray& bytes) {
+        const QString path = db.dir() + u'/' + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    ImportWindow* start(const QString& path) {
+        dialogs.file_answers.push_back(path);
+        importing::start_import(&master, ctx, book, [this] { ++imported_calls; });
+        return master.findChild<ImportWindow*>(QStringLiteral("ImportWindow"));
+    }
+    QString cell(ImportWindow* w, int row, int column) const {
+        return w->rows_model->index(row, column).data().toString();
+    }
+    std::int64_t entry_count() const {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM journal_entries"));
+    }
+};
+
+// A bank's Shift_JIS statement: two lines of its own, the header, three rows and a total.
+const QString BANK_STATEMENT = QStringLiteral(
+    "普通預金 入出金明細\r\n"
+    "口座番号,1234567\r\n"
+    "日付,摘要,お預入れ,お引出し,残高\r\n"
+    "R6.1.5,ｶ)ﾔﾏﾀﾞｼｮｳｼﾞ ①,\"100,000\",,\"100,000\"\r\n"
+    "2024/1/10,ﾃﾞﾝﾜﾘｮｳ,,\"3,300\",\"96,700\"\r\n"
+    "2024年1月25日,ﾃﾞﾝﾜﾘｮｳ,,\"3,300\",\"93,400\"\r\n"
+    "合計,,\"100,000\",\"6,600\",\r\n");
+
+TEST_F(ImportWindowTest, ImportsAShiftJisStatementAfterASnapshotAndRemembersItsLayout) {
+    const QString path = write_file(QStringLiteral("bank.csv"), cp932(BANK_STATEMENT));
+    ImportWindow* w = start(path);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("CSV取り込み"));
+    EXPECT_EQ(dialogs.take(), QStringList{"open|開く|"});
+    EXPECT_EQ(dialogs.last_file_types.size(), 3);
+    QAbstractItemModelTester tester(w->rows_model,
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(w->first_row_spin->value(), 4) << "found below the bank's own lines";
+    EXPECT_EQ(w->account_combo->currentText(), QStringLiteral("102 - 普通預金"));
+    ASSERT_EQ(w->rows_model->rowCount(), 4);
+    EXPECT_TRUE(cell(w, 3, ImportRowsModel::STATE)
+                    .startsWith(QStringLiteral("エラー: 7行目：日付を読めません")));
+    w->last_row_spin->setValue(6);
+    w->rebuild();
+    ASSERT_EQ(w->rows_model->rowCount(), 3);
+    EXPECT_EQ(cell(w, 0, ImportRowsModel::DESCRIPTION), QStringLiteral("ｶ)ﾔﾏﾀﾞｼｮｳｼﾞ ①"));
+    EXPECT_EQ(cell(w, 0, ImportRowsModel::IN_OR_DEBIT), QStringLiteral("100,000"));
+    EXPECT_EQ(cell(w, 1, ImportRowsModel::OUT_OR_CREDIT), QStringLiteral("3,300"));
+    EXPECT_EQ(cell(w, 1, ImportRowsModel::STATE),
+              QStringLiteral("エラー: 5行目：相手勘定を選んでください。"));
+
+    // A file with errors imports nothing.
+    w->import_button->click();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("入力エラー"));
+    dialogs.shown.clear();
+    EXPECT_EQ(entry_count(), 0);
+
+    // Choosing an account and making it a rule fills the other row of the same description.
+    ASSERT_TRUE(w->rows_model->setData(w->rows_model->index(0, ImportRowsModel::COUNTER_OR_AMOUNT),
+                                       QStringLiteral("111")));
+    // Typed into the editor the grid opens, as in the entry editor: by code.
+    const QModelIndex counter = w->rows_model->index(1, ImportRowsModel::COUNTER_OR_AMOUNT);
+    w->rows_table->edit(counter);
+    auto* editor = w->rows_table->findChild<QComboBox*>(QStringLiteral("counter_editor"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isEditable());
+    editor->setEditText(QStringLiteral("521"));
+    Q_EMIT w->rows_table->itemDelegateForColumn(counter.column())->commitData(editor);
+    EXPECT_EQ(cell(w, 1, ImportRowsModel::COUNTER_OR_AMOUNT), QStringLiteral("521 - 消耗品費"));
+    w->rows_table->setCurrentIndex(w->rows_model->index(1, 0));
+    w->rule_button->click();
+    EXPECT_EQ(cell(w, 2, ImportRowsModel::COUNTER_OR_AMOUNT), QStringLiteral("521 - 消耗品費"));
+    EXPECT_EQ(cell(w, 2, ImportRowsModel::STATE), QStringLiteral("取込"));
+
+    w->import_button->click();
+    EXPECT_EQ(dialogs.take(), QStringList{"information|成功|3件の仕訳を取り込みました。"});
+    EXPECT_EQ(dialogs.busy_labels.last(), QStringLiteral("仕訳を取り込んでいます..."));
+    EXPECT_EQ(entry_count(), 3);
+    EXPECT_EQ(imported_calls, 1);
+    const auto snapshots = backup::list_snapshots(db.path());
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_EQ(snapshots[0].reason, backup::Reason::before_import);
+    flush_deletes();
+    EXPECT_EQ(master.findChild<ImportWindow*>(), nullptr) << "closed after success";
+
+    // The same statement again: its layout and rule come back, and every row is a duplicate.
+    ImportWindow* again = start(path);
+    ASSERT_NE(again, nullptr);
+    dialogs.take();
+    EXPECT_EQ(again->last_row_spin->value(), 6);
+    ASSERT_EQ(again->rows_model->rowCount(), 3);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(cell(again, r, ImportRowsModel::STATE), QStringLiteral("重複の可能性"));
+        EXPECT_EQ(again->rows_model->index(r, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    }
+    EXPECT_FALSE(again->import_button->isEnabled());
+    again->close();
+    flush_deletes();
+}
+
+TEST_F(ImportWindowTest, BadFilesAreRefusedWithAMessageAndNoWindow) {
+    struct Case {
+        QByteArray bytes;
+        const char* text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {QByteArray("\x00\x01\x02\xFF\xFE\x80", 6),
+         "1行目に、文字コード Shift_JIS (CP932) として読めない文字があります。", "binary junk"},
+        {cp932(QStringLiteral("日付,摘要\n2024/1/5,")) + '\x82',
+         "2行目に、文字コード Shift_JIS (CP932) として読めない文字があります。",
+         "a multi-byte character cut off"},
+        {"日付,摘要\n2024/1/5,\"open\n", "2行目：この行で始まる引用符（\"）が閉じられていません。",
+         "a quote that never closes"},
+        {"日付,摘要\n" + QByteArray(10 * 1024 * 1024, 'x'), "2行目：1行が長すぎます。",
+         "10 MB on one line"},
+        {"", "ファイルが空です。", "an empty file"},
+        {"日付,摘要,入金,出金\r\n", "ファイルに見出しのほかの行がありません。", "a header only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString before = db.snapshot();
+        ImportWindow* w = start(write_file(QStringLiteral("bad.csv"), c.bytes));
+        EXPECT_EQ(w, nullptr);
+        EXPECT_EQ(dialogs.take(),
+                  (QStringList{"open|開く|", QStringLiteral("warning|インポートエラー|") +
+                                                 QString::fromUtf8(c.text)}));
+        EXPECT_EQ(db.snapshot(), before);
+    }
+}
+
+TEST_F(ImportWindowTest, TheJournalOffersItOnItsListAndCtrlIButNotWithoutABook) {
+    {
+        JournalFrame view(&master, book, ctx);
+        master.show();
+        QApplication::setActiveWindow(&master);
+        const auto actions = view.list_menu->actions();
+        ASSERT_FALSE(actions.isEmpty());
+        EXPECT_EQ(actions.last()->text(), QStringLiteral("CSVから取り込み..."));
+        dialogs.file_answers.push_back(std::nullopt);
+        actions.last()->trigger();
+        EXPECT_EQ(dialogs.take(), QStringList{"open|開く|"});
+
+        dialogs.file_answers.push_back(std::nullopt);
+        QTest::keyClick(&view, Qt::Key_I, Qt::ControlModifier);
+        EXPECT_EQ(dialogs.take(), QStringList{"open|開く|"});
+    }
+    JournalFrame no_book(&master, std::nullopt, ctx);
+    no_book.show();
+    QTest::keyClick(&no_book, Qt::Key_I, Qt::ControlModifier);
+    importing::start_import(&no_book, ctx, std::nullopt, {});
+    EXPECT_TRUE(dialogs.take().isEmpty());
+}
+
+TEST_F(ImportWindowTest, ReadsTheProgramsOwnJournalCsvIntoEntries) {
+    const QString path =
+        write_file(QStringLiteral("journal.csv"),
+                   QByteArray("\xEF\xBB\xBF") +
+                       QStringLiteral("仕訳ID,日付,摘要,勘定コード,勘定科目名,借方金額,貸方金額\r\n"
+                                      "7,2024-01-05,'=売上,101,現金,1000,\r\n"
+                                      "7,2024-01-05,'=売上,401,売上,,1000\r\n")
+                           .toUtf8());
+    ImportWindow* w = start(path);
+    ASSERT_NE(w, nullptr);
+    dialogs.take();
+    EXPECT_FALSE(w->account_combo->isEnabled());
+    ASSERT_EQ(w->rows_model->rowCount(), 1);
+    EXPECT_EQ(w->rows_model->headerData(ImportRowsModel::IN_OR_DEBIT, Qt::Horizontal).toString(),
+              QStringLiteral("借方"));
+    EXPECT_EQ(cell(w, 0, ImportRowsModel::DESCRIPTION), QStringLiteral("=売上"));
+    EXPECT_EQ(cell(w, 0, ImportRowsModel::IN_OR_DEBIT), QStringLiteral("101 - 現金"));
+    EXPECT_EQ(cell(w, 0, ImportRowsModel::COUNTER_OR_AMOUNT), QStringLiteral("1,000"));
+    w->import_button->click();
+    EXPECT_EQ(dialogs.take(), QStringList{"information|成功|1件の仕訳を取り込みました。"});
+    EXPECT_EQ(db.scalar(QStringLiteral(
+                  "SELECT COUNT(*) FROM journal_entries WHERE description = '=売上'")),
+              1);
+    flush_deletes();
+}
+
+}  // namespace
