@@ -59,6 +59,13 @@ QString Money::digits() const {
     }
 }
 
+double Money::approximate() const {
+    const Money m = magnitude();
+    const double value =
+        static_cast<double>(m.high_) * 18446744073709551616.0 + static_cast<double>(m.low_);
+    return is_negative() ? -value : value;
+}
+
 QString Money::grouped() const {
     const QString text = digits();
     QString out;

@@ -31,6 +31,8 @@ class Money {
     QString grouped() const;
     // "-1234567", as a CSV field.
     QString plain() const;
+    // Near enough to place on a chart, never to show.
+    double approximate() const;
 
     friend bool operator==(const Money&, const Money&) = default;
 

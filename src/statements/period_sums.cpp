@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <map>
 #include <string_view>
@@ -86,28 +88,79 @@ void read_sums(SQLite::Database& db, BookId book, WithBefore with_before, Period
         sums.cells.push_back({key.first, key.second, side});
 }
 
-}  // namespace
-
-bookkeeping::Result<PeriodSums> read_period_sums(const QString& db_path, OptionalBookId book_id,
-                                                 const Period& period, WithBefore with_before) {
+PeriodSums empty_sums(const Period& period) {
     PeriodSums sums;
     sums.period = period;
     sums.first_month = month_number(period.start);
     sums.month_count = month_number(period.end) - sums.first_month + 1;
-    if (!book_id) return sums;
+    return sums;
+}
+
+// Lets the caller stop a statement while SQLite works through it, and remembers that it did, so
+// that the engine's "interrupted" is told apart from a failure.
+class Stopper {
+  public:
+    Stopper(sqlite3* handle, const KeepGoing& keep_going)
+        : handle_(handle), keep_going_(keep_going) {
+        if (keep_going_) sqlite3_progress_handler(handle_, 20000, &Stopper::on_steps, this);
+    }
+    ~Stopper() {
+        if (keep_going_) sqlite3_progress_handler(handle_, 0, nullptr, nullptr);
+    }
+    Stopper(const Stopper&) = delete;
+    Stopper& operator=(const Stopper&) = delete;
+
+    bool stopped() const { return stopped_; }
+
+  private:
+    static int on_steps(void* self) {
+        auto* stopper = static_cast<Stopper*>(self);
+        if (!stopper->stopped_ && !stopper->keep_going_()) stopper->stopped_ = true;
+        return stopper->stopped_ ? 1 : 0;
+    }
+
+    sqlite3* handle_;
+    const KeepGoing& keep_going_;
+    bool stopped_ = false;
+};
+
+}  // namespace
+
+bookkeeping::Result<std::optional<std::vector<PeriodSums>>> read_periods(
+    const QString& db_path, OptionalBookId book_id, const std::vector<Period>& periods,
+    WithBefore with_before, const KeepGoing& keep_going) {
+    std::vector<PeriodSums> all;
+    for (const Period& period : periods)
+        all.push_back(empty_sums(period));
+    if (!book_id) return std::optional(std::move(all));
     try {
         SQLite::Database db = storage::open_database(db_path);
-        // One snapshot for the accounts and their sums, even if another copy writes.
-        SQLite::Transaction snapshot(db);
-        QHash<std::int64_t, int> position;
-        read_accounts(db, *book_id, sums, position);
-        read_sums(db, *book_id, with_before, sums, position);
+        const Stopper stopper(db.getHandle(), keep_going);
+        try {
+            // One snapshot for the accounts and all the sums, even if another copy writes.
+            SQLite::Transaction snapshot(db);
+            for (PeriodSums& sums : all) {
+                QHash<std::int64_t, int> position;
+                read_accounts(db, *book_id, sums, position);
+                read_sums(db, *book_id, with_before, sums, position);
+            }
+        } catch (const std::exception&) {
+            if (stopper.stopped()) return std::optional<std::vector<PeriodSums>>();
+            throw;
+        }
     } catch (const std::exception& e) {
         return bookkeeping::error(
             QStringLiteral("データベースエラー"),
             QStringLiteral("決算書の作成に失敗しました: ") + storage::engine_message(e));
     }
-    return sums;
+    return std::optional(std::move(all));
+}
+
+bookkeeping::Result<PeriodSums> read_period_sums(const QString& db_path, OptionalBookId book_id,
+                                                 const Period& period, WithBefore with_before) {
+    auto read = read_periods(db_path, book_id, {period}, with_before, {});
+    if (!read) return read.failure();
+    return std::move((*read)->front());
 }
 
 }  // namespace statements

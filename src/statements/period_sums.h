@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace statements {
@@ -56,5 +58,14 @@ enum class WithBefore { no, yes };
 // Failure: "データベースエラー".
 bookkeeping::Result<PeriodSums> read_period_sums(const QString& db_path, OptionalBookId book_id,
                                                  const Period& period, WithBefore with_before);
+
+// Asked now and then while the sums are read; false stops the reading.
+using KeepGoing = std::function<bool()>;
+
+// The same for several periods (a period and the year before it), all in one read transaction so
+// that they agree. None when keep_going stopped it. Failure: "データベースエラー".
+bookkeeping::Result<std::optional<std::vector<PeriodSums>>> read_periods(
+    const QString& db_path, OptionalBookId book_id, const std::vector<Period>& periods,
+    WithBefore with_before, const KeepGoing& keep_going);
 
 }  // namespace statements
