@@ -59,6 +59,17 @@ const std::vector<ShortcutHelp>& shortcut_help() {
         {QStringLiteral("右クリック →「PDFに出力...」"),
          QStringLiteral("仕訳帳の仕訳リスト・総勘定元帳・試算表"),
          QStringLiteral("表示中の帳票をPDFに出力する")},
+        {QStringLiteral("Ctrl+R"), QStringLiteral("メイン画面"),
+         QStringLiteral("「決算書・推移表」ウィンドウを開く")},
+        {QStringLiteral("右クリック →「決算書・推移表...」"), QStringLiteral("試算表の結果"),
+         QStringLiteral("「決算書・推移表」ウィンドウを開く")},
+        {QStringLiteral("Enter"), QStringLiteral("決算書・推移表"),
+         QStringLiteral("期首から期末までの決算書を表示する")},
+        {QStringLiteral("Ctrl+P / 右クリック →「PDFに出力...」"), QStringLiteral("決算書・推移表"),
+         QStringLiteral("表示中のタブをPDFに出力する")},
+        {QStringLiteral("右クリック →「CSVに出力...」"), QStringLiteral("決算書・推移表"),
+         QStringLiteral("表示中のタブをCSVに出力する")},
+        {QStringLiteral("Esc"), QStringLiteral("決算書・推移表"), QStringLiteral("閉じる")},
         {QStringLiteral("Esc"), QStringLiteral("この一覧"), QStringLiteral("閉じる")},
     };
     return list;
