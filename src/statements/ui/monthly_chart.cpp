@@ -36,13 +36,20 @@ Axis axis_for(double low, double high) {
     return {std::floor(low / step) * step, std::ceil(high / step) * step, std::max(step, 1.0)};
 }
 
+// A tick is a step of 1, 2 or 5 times a power of ten, so its digits are exact at any size.
 QString tick_text(double value) {
     if (std::fabs(value) < 9.0e18) return bookkeeping::format_grouped(std::llround(value));
-    return QString::number(value, 'g', 3);
+    const QString digits = QString::number(std::fabs(value), 'f', 0);
+    QString out;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out.append(QLatin1Char(','));
+        out.append(digits[i]);
+    }
+    return value < 0 ? QLatin1Char('-') + out : out;
 }
 
-void paint_legend(QPainter& painter, const QRectF& area) {
-    const QFontMetricsF metrics(painter.font());
+void paint_legend(QPainter& painter, const QRectF& area, double pixel) {
+    const QFontMetricsF metrics(painter.font(), painter.device());
     const double box = metrics.height() * 0.6;
     double x = area.left();
     const double middle = area.top() + metrics.height() / 2;
@@ -55,7 +62,7 @@ void paint_legend(QPainter& painter, const QRectF& area) {
                  {NET_COLOUR, u"当期純利益", true}};
     for (const auto& item : items) {
         if (item.line) {
-            painter.setPen(QPen(item.colour, 2));
+            painter.setPen(QPen(item.colour, 2 * pixel));
             painter.drawLine(QPointF(x, middle), QPointF(x + box * 1.6, middle));
             x += box * 1.6;
         } else {
@@ -64,18 +71,18 @@ void paint_legend(QPainter& painter, const QRectF& area) {
         }
         painter.setPen(Qt::black);
         const QString text = QString::fromUtf16(item.text);
-        painter.drawText(QPointF(x + 4, middle + metrics.ascent() / 2 - 1), text);
-        x += 4 + metrics.horizontalAdvance(text) + 16;
+        painter.drawText(QPointF(x + 4 * pixel, middle + metrics.ascent() / 2 - pixel), text);
+        x += 4 * pixel + metrics.horizontalAdvance(text) + 16 * pixel;
     }
 }
 
 }  // namespace
 
 void paint_monthly_chart(QPainter& painter, const QRectF& area,
-                         const statements::MonthlyTrend& trend) {
+                         const statements::MonthlyTrend& trend, double pixel) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const QFontMetricsF metrics(painter.font());
+    const QFontMetricsF metrics(painter.font(), painter.device());
     const std::size_t months = trend.months.size();
     double low = 0;
     double high = 0;
@@ -90,10 +97,11 @@ void paint_monthly_chart(QPainter& painter, const QRectF& area,
     double label_width = 0;
     for (double tick = axis.low; tick <= axis.high + axis.step / 2; tick += axis.step)
         label_width = std::max(label_width, metrics.horizontalAdvance(tick_text(tick)));
-    paint_legend(painter, area);
-    const QRectF plot(area.left() + label_width + 8, area.top() + metrics.height() * 1.6,
-                      area.width() - label_width - 16, area.height() - metrics.height() * 3.0);
-    if (plot.width() <= 10 || plot.height() <= 10) {
+    paint_legend(painter, area, pixel);
+    const QRectF plot(area.left() + label_width + 8 * pixel, area.top() + metrics.height() * 1.6,
+                      area.width() - label_width - 16 * pixel,
+                      area.height() - metrics.height() * 3.0);
+    if (plot.width() <= 10 * pixel || plot.height() <= 10 * pixel) {
         painter.restore();
         return;
     }
@@ -102,12 +110,12 @@ void paint_monthly_chart(QPainter& painter, const QRectF& area,
     };
     for (double tick = axis.low; tick <= axis.high + axis.step / 2; tick += axis.step) {
         const double y = y_of(tick);
-        painter.setPen(std::fabs(tick) < axis.step / 2 ? AXIS_COLOUR : GRID_COLOUR);
+        painter.setPen(QPen(std::fabs(tick) < axis.step / 2 ? AXIS_COLOUR : GRID_COLOUR, pixel));
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         painter.setPen(Qt::black);
         const QString text = tick_text(tick);
-        painter.drawText(QPointF(plot.left() - 6 - metrics.horizontalAdvance(text),
-                                 y + metrics.ascent() / 2 - 1),
+        painter.drawText(QPointF(plot.left() - 6 * pixel - metrics.horizontalAdvance(text),
+                                 y + metrics.ascent() / 2 - pixel),
                          text);
     }
     if (months == 0) {
@@ -115,10 +123,10 @@ void paint_monthly_chart(QPainter& painter, const QRectF& area,
         return;
     }
     const double slot = plot.width() / static_cast<double>(months);
-    const double bar = std::max(1.0, slot * 0.35);
+    const double bar = std::max(pixel, slot * 0.35);
     const double zero = y_of(0);
     // Every k-th month named, so that the names never overlap.
-    const double name_width = metrics.horizontalAdvance(QStringLiteral("0000年00月")) + 8;
+    const double name_width = metrics.horizontalAdvance(QStringLiteral("0000年00月")) + 8 * pixel;
     const auto every = static_cast<std::size_t>(std::max(1.0, std::ceil(name_width / slot)));
     QPainterPath net_line;
     for (std::size_t m = 0; m < months; ++m) {
@@ -145,14 +153,14 @@ void paint_monthly_chart(QPainter& painter, const QRectF& area,
                              name);
         }
     }
-    painter.setPen(QPen(NET_COLOUR, 2));
+    painter.setPen(QPen(NET_COLOUR, 2 * pixel));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(net_line);
     painter.setBrush(NET_COLOUR);
-    const double dot = months > 60 ? 0 : 3;
+    const double dot = months > 60 ? 0 : 3 * pixel;
     for (int i = 0; dot > 0 && i < net_line.elementCount(); ++i)
         painter.drawEllipse(QPointF(net_line.elementAt(i).x, net_line.elementAt(i).y), dot, dot);
-    painter.setPen(AXIS_COLOUR);
+    painter.setPen(QPen(AXIS_COLOUR, pixel));
     painter.drawLine(plot.bottomLeft(), plot.topLeft());
     painter.restore();
 }

@@ -7,7 +7,9 @@
 #include "statements/statement_settings.h"
 #include "statements/statements.h"
 #include "statements/ui/monthly_chart.h"
+#include "statements/ui/statement_pdf_writer.h"
 #include "statements/ui/statement_table_model.h"
+#include "storage/paths.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
 #include "widgets/grid_table.h"
@@ -348,7 +350,57 @@ void StatementsWindow::export_csv() {
                           title + QStringLiteral("が正常にエクスポートされました:\n") + *path);
 }
 
-void StatementsWindow::export_pdf() {}
+void StatementsWindow::export_pdf() {
+    const int tab = tabs->currentIndex();
+    const QString title = tab_title(tab);
+    if (!shown_) {
+        ctx_.dialogs->message(this, MessageKind::warning, QStringLiteral("エクスポートエラー"),
+                              QStringLiteral("先に「表示」で決算書を作成してください。"));
+        return;
+    }
+    const QList<FileType> types{{QStringLiteral("PDFファイル"), QStringLiteral("*.pdf")},
+                                {QStringLiteral("すべてのファイル"), QStringLiteral("*.*")}};
+    const auto path = ctx_.dialogs->save_file(this, title + QStringLiteral("をPDFに出力"), types,
+                                              QStringLiteral(".pdf"));
+    if (!path) return;
+    // The file takes the chosen name's place when complete.
+    if (storage::is_application_database(*path, ctx_.db_path)) {
+        ctx_.dialogs->message(this, MessageKind::error, QStringLiteral("エクスポートエラー"),
+                              QStringLiteral("PDFファイルの書き込み中にエラーが発生しました: "
+                                             "アプリのデータベースには保存できません"));
+        return;
+    }
+    const auto& current = shown_->front();
+    const bool compared =
+        shown_->size() > 1 && ((tab == income_tab && income_compare_box->isChecked()) ||
+                               (tab == balance_tab && balance_compare_box->isChecked()));
+    statements::StatementPdf doc;
+    doc.title = title;
+    doc.info = statements::pdf_info(book_name(), current.period,
+                                    compared ? std::optional((*shown_)[1].period) : std::nullopt);
+    doc.landscape = tab == monthly_tab;
+    doc.tables =
+        statements::pdf_tables(current_model()->table(), statements::pdf_table_width(doc.landscape),
+                               doc.landscape ? 12 : 8);
+    const auto trend = statements::monthly_trend(current);
+    if (tab == monthly_tab) doc.chart = &trend;
+    bookkeeping::Result<pdf::Outcome> written = pdf::Outcome::stopped;
+    ctx_.dialogs->run_busy(this, QStringLiteral("PDFを出力しています..."), Stoppable::yes,
+                           [&](BusyProgress& busy) {
+                               written = statements::write_statement_pdf(
+                                   *path, doc, bookkeeping::to_date_text(QDate::currentDate()),
+                                   [&busy](std::int64_t done, std::int64_t total) {
+                                       return busy.advance(done, total);
+                                   });
+                           });
+    if (!written) {
+        report(*ctx_.dialogs, this, written.failure());
+        return;
+    }
+    if (*written == pdf::Outcome::stopped) return;
+    ctx_.dialogs->message(this, MessageKind::information, QStringLiteral("成功"),
+                          title + QStringLiteral("をPDFに出力しました:\n") + *path);
+}
 
 void open_statements_window(QWidget* owner, OptionalBookId book, const ViewContext& ctx) {
     if (!book) {
