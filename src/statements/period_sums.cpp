@@ -18,16 +18,18 @@ namespace {
 // The entries of the period (and before it) found through the date index, each entry's lines
 // through the entry index; CROSS JOIN keeps the planner from driving from the lines. A NULL month
 // stands for the lines before the start; the others are "yyyy-MM", cheaper to cut than to
-// compute with.
-constexpr const char* SUMS_SQL =
-    "SELECT d.account_id,"
-    " CASE WHEN e.entry_date < ?2 THEN NULL"
-    " ELSE substr(e.entry_date, 1, 7) END AS month,"
-    " d.type, SUM(d.amount >> 32), SUM(d.amount & 4294967295)"
-    " FROM journal_entries e CROSS JOIN journal_details d ON d.entry_id = e.id"
-    " WHERE e.book_id = ?1 AND e.entry_date >= ?4 AND e.entry_date <= ?3"
-    " AND d.type IN ('debit', 'credit')"
-    " GROUP BY d.account_id, month, d.type";
+// compute with, or all '' (the first month) when the months are not wanted.
+#define PLOVANE_SUMS_SQL(MONTH)                                                 \
+    "SELECT d.account_id, CASE WHEN e.entry_date < ?2 THEN NULL ELSE " MONTH    \
+    " END AS month,"                                                            \
+    " d.type, SUM(d.amount >> 32), SUM(d.amount & 4294967295)"                  \
+    " FROM journal_entries e CROSS JOIN journal_details d ON d.entry_id = e.id" \
+    " WHERE e.book_id = ?1 AND e.entry_date >= ?4 AND e.entry_date <= ?3"       \
+    " AND d.type IN ('debit', 'credit')"                                        \
+    " GROUP BY d.account_id, month, d.type"
+constexpr const char* MONTHLY_SUMS_SQL = PLOVANE_SUMS_SQL("substr(e.entry_date, 1, 7)");
+constexpr const char* PERIOD_SUMS_SQL = PLOVANE_SUMS_SQL("''");
+#undef PLOVANE_SUMS_SQL
 
 // The month number of "yyyy-MM"; 0 for anything else.
 std::int64_t month_of(std::string_view text) {
@@ -57,9 +59,9 @@ void read_accounts(SQLite::Database& db, BookId book, PeriodSums& sums,
     sums.before.assign(sums.accounts.size(), SideSums{});
 }
 
-void read_sums(SQLite::Database& db, BookId book, WithBefore with_before, PeriodSums& sums,
-               const QHash<std::int64_t, int>& position) {
-    SQLite::Statement query(db, SUMS_SQL);
+void read_sums(SQLite::Database& db, BookId book, WithBefore with_before, ByMonth by_month,
+               PeriodSums& sums, const QHash<std::int64_t, int>& position) {
+    SQLite::Statement query(db, by_month == ByMonth::yes ? MONTHLY_SUMS_SQL : PERIOD_SUMS_SQL);
     query.bind(1, raw(book));
     query.bind(2, storage::utf8(sums.period.start));
     query.bind(3, storage::utf8(sums.period.end));
@@ -128,7 +130,7 @@ class Stopper {
 
 bookkeeping::Result<std::optional<std::vector<PeriodSums>>> read_periods(
     const QString& db_path, OptionalBookId book_id, const std::vector<Period>& periods,
-    WithBefore with_before, const KeepGoing& keep_going) {
+    WithBefore with_before, const KeepGoing& keep_going, ByMonth by_month) {
     std::vector<PeriodSums> all;
     for (const Period& period : periods)
         all.push_back(empty_sums(period));
@@ -142,7 +144,7 @@ bookkeeping::Result<std::optional<std::vector<PeriodSums>>> read_periods(
             for (PeriodSums& sums : all) {
                 QHash<std::int64_t, int> position;
                 read_accounts(db, *book_id, sums, position);
-                read_sums(db, *book_id, with_before, sums, position);
+                read_sums(db, *book_id, with_before, by_month, sums, position);
             }
         } catch (const std::exception&) {
             if (stopper.stopped()) return std::optional<std::vector<PeriodSums>>();

@@ -51,6 +51,9 @@ struct PeriodSums {
 };
 
 enum class WithBefore { no, yes };
+// Whether the period's sums are kept month by month (the monthly table) or as one sum each,
+// counted as the period's first month, which is cheaper to group.
+enum class ByMonth { no, yes };
 
 // The book's accounts and its lines' sums over the period, and before it when asked, read in one
 // pass over the entries by date on one connection in one read transaction. A line on an account
@@ -66,6 +69,6 @@ using KeepGoing = std::function<bool()>;
 // that they agree. None when keep_going stopped it. Failure: "データベースエラー".
 bookkeeping::Result<std::optional<std::vector<PeriodSums>>> read_periods(
     const QString& db_path, OptionalBookId book_id, const std::vector<Period>& periods,
-    WithBefore with_before, const KeepGoing& keep_going);
+    WithBefore with_before, const KeepGoing& keep_going, ByMonth by_month = ByMonth::yes);
 
 }  // namespace statements

@@ -124,6 +124,17 @@ TEST(StatementsDifferential, FastReadGivesThePlainDefinitionsFigures) {
         ASSERT_TRUE(period_only.ok());
         EXPECT_EQ(describe(statements::income_statement(*period_only)),
                   describe(statements::income_statement(plain)));
+        // Without the months, every statement but the monthly one is the same.
+        auto whole = statements::read_periods(db.path(), book, {period, previous_period},
+                                              WithBefore::yes, {}, statements::ByMonth::no);
+        ASSERT_TRUE(whole.ok() && *whole);
+        const auto& sums = **whole;
+        EXPECT_EQ(describe(statements::trial_balance_sheet(sums[0])),
+                  describe(statements::trial_balance_sheet(plain)));
+        EXPECT_EQ(describe(statements::income_statement(sums[0], &sums[1])),
+                  describe(statements::income_statement(plain, &plain_previous)));
+        EXPECT_EQ(describe(statements::balance_sheet(sums[0], &sums[1])),
+                  describe(statements::balance_sheet(plain, &plain_previous)));
     }
 }
 
