@@ -65,6 +65,29 @@ def settle(seconds=0.8):
     time.sleep(seconds)
 
 
+def statements(s, out_dir, year):
+    """決算書・推移表 of the sample year, opened with Ctrl+R from the main window: one picture per tab."""
+    s.xdo("key", "ctrl+r")
+    window = s.wait_for(lambda: next((w for w in s.application() if w.name == "決算書・推移表"), None),
+                        10, "statements window")
+
+    def period_fields():
+        found = sorted(s.find_all(window, role="text"), key=lambda w: w.queryComponent().getExtents(0).x)
+        return found if len(found) == 2 else None
+    for field, text in zip(s.wait_for(period_fields, 10, "period fields"), (f"{year}-01-01", f"{year}-12-31")):
+        s.xclick(field)
+        s.xdo("key", "ctrl+a")
+        s.xtype(text)
+    s.click("表示", within=window)
+    settle(1.5)
+    for tab, name in (("合計残高試算表", "statements_trial_balance"), ("損益計算書", "statements_income"),
+                      ("貸借対照表", "statements_balance"), ("月次推移表", "statements_monthly")):
+        s.xclick(s.find(tab, "page tab", window))
+        settle()
+        s.screenshot(os.path.join(out_dir, name + ".png"), window)
+    s.click("閉じる", within=window)
+
+
 def main(program, out_dir):
     os.makedirs(out_dir, exist_ok=True)
     # Last year's dates keep every sample entry inside the views' default periods whatever today is.
@@ -97,6 +120,7 @@ def main(program, out_dir):
         s.click("作成")
         settle()
         s.screenshot(os.path.join(out_dir, "trial_balance.png"), s.main)
+        statements(s, out_dir, year)
 
         s.click("勘定科目設定")
         settle()

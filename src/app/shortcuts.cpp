@@ -66,6 +66,17 @@ const std::vector<ShortcutHelp>& shortcut_help() {
          QStringLiteral("相手勘定を選ぶ（コードか科目名の一部に合う科目を候補に出す）")},
         {QStringLiteral("Esc"), QStringLiteral("CSV取り込み"),
          QStringLiteral("取り込まずに閉じる")},
+        {QStringLiteral("Ctrl+R"), QStringLiteral("メイン画面"),
+         QStringLiteral("「決算書・推移表」ウィンドウを開く")},
+        {QStringLiteral("右クリック →「決算書・推移表...」"), QStringLiteral("試算表の結果"),
+         QStringLiteral("「決算書・推移表」ウィンドウを開く")},
+        {QStringLiteral("Enter"), QStringLiteral("決算書・推移表"),
+         QStringLiteral("期首から期末までの決算書を表示する")},
+        {QStringLiteral("Ctrl+P / 右クリック →「PDFに出力...」"), QStringLiteral("決算書・推移表"),
+         QStringLiteral("表示中のタブをPDFに出力する")},
+        {QStringLiteral("右クリック →「CSVに出力...」"), QStringLiteral("決算書・推移表"),
+         QStringLiteral("表示中のタブをCSVに出力する")},
+        {QStringLiteral("Esc"), QStringLiteral("決算書・推移表"), QStringLiteral("閉じる")},
         {QStringLiteral("Esc"), QStringLiteral("この一覧"), QStringLiteral("閉じる")},
     };
     return list;

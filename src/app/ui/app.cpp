@@ -10,6 +10,7 @@
 #include "journal/ui/journal_frame.h"
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/trial_balance_frame.h"
+#include "statements/ui/statements_window.h"
 #include "widgets/dialogs.h"
 #include "widgets/theme.h"
 
@@ -95,6 +96,7 @@ void App::add_shortcuts() {
     } shortcuts[] = {
         {QKeySequence(QStringLiteral("Ctrl+Shift+B")), &App::open_snapshot_window},
         {QKeySequence(QKeySequence::HelpContents), &App::open_help_window},
+        {QKeySequence(QStringLiteral("Ctrl+R")), &App::open_statements_window},
     };
     for (const auto& shortcut : shortcuts) {
         auto* made = new QShortcut(shortcut.keys, this);
@@ -366,6 +368,10 @@ void App::open_snapshot_window() {
     snapshot_window = new SnapshotWindow(this, ctx_, [this] { reload_after_restore(); });
     snapshot_window->setWindowModality(Qt::ApplicationModal);
     snapshot_window->show();
+}
+
+void App::open_statements_window() {
+    ::open_statements_window(this, current_book_id, ctx_);
 }
 
 void App::reload_after_restore() {

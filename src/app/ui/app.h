@@ -50,6 +50,8 @@ class App : public QMainWindow {
 
     // Ctrl+Shift+B: the snapshots, and bringing one back.
     void open_snapshot_window();
+    // Ctrl+R: 決算書・推移表 of the current book.
+    void open_statements_window();
     // After a restore: the books, the current book (kept when it still exists) and the view.
     void reload_after_restore();
 

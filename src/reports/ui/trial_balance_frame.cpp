@@ -4,6 +4,7 @@
 #include "pdf/ui/pdf_export.h"
 #include "reports/trial_balance.h"
 #include "reports/ui/trial_balance_table_model.h"
+#include "statements/ui/statements_window.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
 #include "widgets/grid_table.h"
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 
@@ -65,6 +67,27 @@ TrialBalanceFrame::TrialBalanceFrame(QWidget* master, OptionalBookId book_id_,
     pdf::add_pdf_entry_points(this, [this] {
         pdf::export_trial_balance_pdf(this, ctx_, book_id, trial_balance_model->report());
     });
+    add_statements_entry_point();
+}
+
+void TrialBalanceFrame::add_statements_entry_point() {
+    // The result table's menu: the view's own items, then the statements of the book.
+    auto* statements = new QAction(QStringLiteral("決算書・推移表..."), trial_balance_table);
+    statements->setObjectName(QStringLiteral("statements_action"));
+    connect(statements, &QAction::triggered, this,
+            [this] { open_statements_window(this, book_id, ctx_); });
+    trial_balance_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(trial_balance_table, &QWidget::customContextMenuRequested, this,
+            [this, statements](const QPoint& at) {
+                auto* menu = new QMenu(this);
+                menu->setObjectName(QStringLiteral("result_menu"));
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                if (const auto* view_menu = findChild<QMenu*>(QStringLiteral("pdf_menu")))
+                    menu->addActions(view_menu->actions());
+                menu->addSeparator();
+                menu->addAction(statements);
+                menu->popup(trial_balance_table->viewport()->mapToGlobal(at));
+            });
 }
 
 void TrialBalanceFrame::generate_trial_balance() {

@@ -28,6 +28,8 @@ class TrialBalanceFrame : public QFrame {
     TrialBalanceTableModel* trial_balance_model = nullptr;
 
   private:
+    // Right-click on the result table: 「決算書・推移表...」 below the view's own items.
+    void add_statements_entry_point();
     // Headings span the three columns and sit low in a taller row; the gap row keeps the grand
     // total apart. Few rows, so this loop is cheap.
     void lay_out_rows();

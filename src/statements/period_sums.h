@@ -1,0 +1,74 @@
+#pragma once
+
+#include "bookkeeping/ids.h"
+#include "bookkeeping/result.h"
+#include "reports/exact_sum.h"
+#include "statements/period.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace statements {
+
+struct StatementAccount {
+    std::int64_t code = 0;
+    QString name;
+    QString category;
+    QString subcategory;  // empty when it has none
+};
+
+// An account's debit lines and credit lines summed apart, in the exact form SQL gives the sums.
+struct SideSums {
+    reports::SplitSum debit;
+    reports::SplitSum credit;
+
+    void add(const SideSums& other) {
+        debit.add(other.debit);
+        credit.add(other.credit);
+    }
+};
+
+// One account's lines in one month of the period (month 0 is the period's first).
+struct MonthCell {
+    int account = 0;  // index into PeriodSums::accounts
+    int month = 0;
+    SideSums sums;
+};
+
+// What every statement is computed from: the book's accounts and, over lines of type "debit" or
+// "credit" only, the sums of each account per month of the period and before it.
+struct PeriodSums {
+    Period period;
+    int first_month = 0;  // month_number of the period's start
+    int month_count = 0;
+    std::vector<StatementAccount> accounts;  // in code order
+    std::vector<SideSums> before;            // per account: the lines dated before the start
+    std::vector<MonthCell> cells;            // by account, then month; cells with no lines left out
+};
+
+enum class WithBefore { no, yes };
+// Whether the period's sums are kept month by month (the monthly table) or as one sum each,
+// counted as the period's first month, which is cheaper to group.
+enum class ByMonth { no, yes };
+
+// The book's accounts and its lines' sums over the period, and before it when asked, read in one
+// pass over the entries by date on one connection in one read transaction. A line on an account
+// that is not the book's moves nothing, as in the trial balance. No book gives no accounts.
+// Failure: "データベースエラー".
+bookkeeping::Result<PeriodSums> read_period_sums(const QString& db_path, OptionalBookId book_id,
+                                                 const Period& period, WithBefore with_before);
+
+// Asked now and then while the sums are read; false stops the reading.
+using KeepGoing = std::function<bool()>;
+
+// The same for several periods (a period and the year before it), all in one read transaction so
+// that they agree. None when keep_going stopped it. Failure: "データベースエラー".
+bookkeeping::Result<std::optional<std::vector<PeriodSums>>> read_periods(
+    const QString& db_path, OptionalBookId book_id, const std::vector<Period>& periods,
+    WithBefore with_before, const KeepGoing& keep_going, ByMonth by_month = ByMonth::yes);
+
+}  // namespace statements

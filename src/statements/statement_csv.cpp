@@ -1,0 +1,22 @@
+#include "statements/statement_csv.h"
+
+#include "bookkeeping/csv.h"
+
+namespace statements {
+
+bookkeeping::Status export_statement_csv(const QString& path, const StatementTable& table) {
+    return bookkeeping::write_csv_file(path, [&table](bookkeeping::CsvWriter& csv) {
+        std::vector<bookkeeping::CsvField> fields{table.label_header};
+        for (const QString& column : table.columns)
+            fields.emplace_back(column);
+        csv.record(fields);
+        for (const StatementRow& row : table.rows) {
+            fields.assign(1, bookkeeping::spreadsheet_safe(row.label));
+            for (const auto& cell : row.cells)
+                fields.emplace_back(cell ? cell->plain() : QString());
+            csv.record(fields);
+        }
+    });
+}
+
+}  // namespace statements

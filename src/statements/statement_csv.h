@@ -1,0 +1,16 @@
+#pragma once
+
+#include "bookkeeping/result.h"
+#include "statements/statement_table.h"
+
+#include <QString>
+
+namespace statements {
+
+// Writes the statement as the window shows it: a header record, then a record per row with its
+// label and its figures in full (no separators), blank cells empty. Labels are account names,
+// which may come from a book file, so they pass the formula guard.
+// Failure: "エクスポートエラー".
+bookkeeping::Status export_statement_csv(const QString& path, const StatementTable& table);
+
+}  // namespace statements

@@ -1,0 +1,187 @@
+#include "statements/ui/monthly_chart.h"
+
+#include "bookkeeping/amounts.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QColor REVENUE_COLOUR{0x46, 0x82, 0xB4};  // steel blue
+const QColor EXPENSE_COLOUR{0xE9, 0x96, 0x7A};  // dark salmon
+const QColor NET_COLOUR{0x2E, 0x6B, 0x3A};
+const QColor AXIS_COLOUR{0x80, 0x80, 0x80};
+const QColor GRID_COLOUR{0xE0, 0xE0, 0xE0};
+
+// An axis from low to high in steps of 1, 2 or 5 times a power of ten.
+struct Axis {
+    double low = 0;
+    double high = 1;
+    double step = 1;
+};
+
+Axis axis_for(double low, double high) {
+    low = std::min(low, 0.0);
+    high = std::max(high, 0.0);
+    if (high - low <= 0) high = low + 1;
+    const double raw = (high - low) / 5;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double norm = raw / magnitude;
+    const double step = (norm <= 1 ? 1 : norm <= 2 ? 2 : norm <= 5 ? 5 : 10) * magnitude;
+    return {std::floor(low / step) * step, std::ceil(high / step) * step, std::max(step, 1.0)};
+}
+
+// A tick is a step of 1, 2 or 5 times a power of ten, so its digits are exact at any size.
+QString tick_text(double value) {
+    if (std::fabs(value) < 9.0e18) return bookkeeping::format_grouped(std::llround(value));
+    const QString digits = QString::number(std::fabs(value), 'f', 0);
+    QString out;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out.append(QLatin1Char(','));
+        out.append(digits[i]);
+    }
+    return value < 0 ? QLatin1Char('-') + out : out;
+}
+
+void paint_legend(QPainter& painter, const QRectF& area, double pixel) {
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    const double box = metrics.height() * 0.6;
+    double x = area.left();
+    const double middle = area.top() + metrics.height() / 2;
+    const struct {
+        QColor colour;
+        const char16_t* text;
+        bool line;
+    } items[] = {{REVENUE_COLOUR, u"収益合計", false},
+                 {EXPENSE_COLOUR, u"費用合計", false},
+                 {NET_COLOUR, u"当期純利益", true}};
+    for (const auto& item : items) {
+        if (item.line) {
+            painter.setPen(QPen(item.colour, 2 * pixel));
+            painter.drawLine(QPointF(x, middle), QPointF(x + box * 1.6, middle));
+            x += box * 1.6;
+        } else {
+            painter.fillRect(QRectF(x, middle - box / 2, box, box), item.colour);
+            x += box;
+        }
+        painter.setPen(Qt::black);
+        const QString text = QString::fromUtf16(item.text);
+        painter.drawText(QPointF(x + 4 * pixel, middle + metrics.ascent() / 2 - pixel), text);
+        x += 4 * pixel + metrics.horizontalAdvance(text) + 16 * pixel;
+    }
+}
+
+}  // namespace
+
+void paint_monthly_chart(QPainter& painter, const QRectF& area,
+                         const statements::MonthlyTrend& trend, double pixel) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    const std::size_t months = trend.months.size();
+    double low = 0;
+    double high = 0;
+    for (std::size_t m = 0; m < months; ++m) {
+        for (const auto* series : {&trend.revenue, &trend.expense, &trend.net}) {
+            const double value = (*series)[m].approximate();
+            low = std::min(low, value);
+            high = std::max(high, value);
+        }
+    }
+    const Axis axis = axis_for(low, high);
+    double label_width = 0;
+    for (double tick = axis.low; tick <= axis.high + axis.step / 2; tick += axis.step)
+        label_width = std::max(label_width, metrics.horizontalAdvance(tick_text(tick)));
+    paint_legend(painter, area, pixel);
+    const QRectF plot(area.left() + label_width + 8 * pixel, area.top() + metrics.height() * 1.6,
+                      area.width() - label_width - 16 * pixel,
+                      area.height() - metrics.height() * 3.0);
+    if (plot.width() <= 10 * pixel || plot.height() <= 10 * pixel) {
+        painter.restore();
+        return;
+    }
+    const auto y_of = [&](double value) {
+        return plot.bottom() - (value - axis.low) / (axis.high - axis.low) * plot.height();
+    };
+    for (double tick = axis.low; tick <= axis.high + axis.step / 2; tick += axis.step) {
+        const double y = y_of(tick);
+        painter.setPen(QPen(std::fabs(tick) < axis.step / 2 ? AXIS_COLOUR : GRID_COLOUR, pixel));
+        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        painter.setPen(Qt::black);
+        const QString text = tick_text(tick);
+        painter.drawText(QPointF(plot.left() - 6 * pixel - metrics.horizontalAdvance(text),
+                                 y + metrics.ascent() / 2 - pixel),
+                         text);
+    }
+    if (months == 0) {
+        painter.restore();
+        return;
+    }
+    const double slot = plot.width() / static_cast<double>(months);
+    const double bar = std::max(pixel, slot * 0.35);
+    const double zero = y_of(0);
+    // Every k-th month named, so that the names never overlap.
+    const double name_width = metrics.horizontalAdvance(QStringLiteral("0000年00月")) + 8 * pixel;
+    const auto every = static_cast<std::size_t>(std::max(1.0, std::ceil(name_width / slot)));
+    QPainterPath net_line;
+    for (std::size_t m = 0; m < months; ++m) {
+        const double left = plot.left() + slot * static_cast<double>(m);
+        const double centre = left + slot / 2;
+        const double revenue = y_of(trend.revenue[m].approximate());
+        const double expense = y_of(trend.expense[m].approximate());
+        painter.fillRect(QRectF(QPointF(centre - bar, std::min(revenue, zero)),
+                                QPointF(centre, std::max(revenue, zero))),
+                         REVENUE_COLOUR);
+        painter.fillRect(QRectF(QPointF(centre, std::min(expense, zero)),
+                                QPointF(centre + bar, std::max(expense, zero))),
+                         EXPENSE_COLOUR);
+        const QPointF point(centre, y_of(trend.net[m].approximate()));
+        if (m == 0)
+            net_line.moveTo(point);
+        else
+            net_line.lineTo(point);
+        if (m % every == 0) {
+            painter.setPen(Qt::black);
+            const QString& name = trend.months[m];
+            painter.drawText(QPointF(centre - metrics.horizontalAdvance(name) / 2,
+                                     plot.bottom() + metrics.height()),
+                             name);
+        }
+    }
+    painter.setPen(QPen(NET_COLOUR, 2 * pixel));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(net_line);
+    painter.setBrush(NET_COLOUR);
+    const double dot = months > 60 ? 0 : 3 * pixel;
+    for (int i = 0; dot > 0 && i < net_line.elementCount(); ++i)
+        painter.drawEllipse(QPointF(net_line.elementAt(i).x, net_line.elementAt(i).y), dot, dot);
+    painter.setPen(QPen(AXIS_COLOUR, pixel));
+    painter.drawLine(plot.bottomLeft(), plot.topLeft());
+    painter.restore();
+}
+
+MonthlyChart::MonthlyChart(QWidget* parent) : QWidget(parent) {
+    setMinimumHeight(180);
+    setAutoFillBackground(false);
+}
+
+void MonthlyChart::set_trend(const statements::MonthlyTrend& trend) {
+    trend_ = trend;
+    update();
+}
+
+void MonthlyChart::clear() {
+    trend_ = {};
+    update();
+}
+
+void MonthlyChart::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    paint_monthly_chart(painter, QRectF(rect()).adjusted(10, 8, -10, -6), trend_);
+}

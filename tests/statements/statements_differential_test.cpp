@@ -1,0 +1,170 @@
+// The statements read through the date index, month by month, against the plain definition: every
+// line of the book summed per account by a query without tricks, over a generated book with odd
+// lines added (another type, a freely typed category, an unbalanced entry, back-dated entries).
+#include "statements/statements.h"
+
+#include "generator.h"
+#include "storage/database.h"
+#include "support/core_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using statements::PeriodSums;
+using statements::StatementTable;
+using statements::WithBefore;
+
+namespace {
+
+QStringList describe(const StatementTable& table) {
+    QStringList out;
+    for (const auto& row : table.rows) {
+        QString line = row.label;
+        for (const auto& cell : row.cells)
+            line += QLatin1Char(' ') + (cell ? cell->plain() : QStringLiteral("."));
+        out << line + (row.red ? QStringLiteral(" !") : QString());
+    }
+    return out;
+}
+
+// The same sums by the plain definition: each line of the book joined to its entry and account,
+// its month taken from the date text, no index chosen, nothing pinned.
+PeriodSums plain_sums(const QString& db_path, BookId book, const statements::Period& period) {
+    PeriodSums sums;
+    sums.period = period;
+    sums.first_month = statements::month_number(period.start);
+    sums.month_count = statements::month_number(period.end) - sums.first_month + 1;
+    SQLite::Database db = storage::open_database(db_path);
+    std::map<std::int64_t, int> position;
+    SQLite::Statement accounts(db,
+                               "SELECT id, code, name, category, COALESCE(subcategory, '')"
+                               " FROM accounts WHERE book_id = ? ORDER BY code");
+    accounts.bind(1, raw(book));
+    while (accounts.executeStep()) {
+        position[accounts.getColumn(0).getInt64()] = static_cast<int>(sums.accounts.size());
+        sums.accounts.push_back({accounts.getColumn(1).getInt64(),
+                                 storage::from_utf8(accounts.getColumn(2).getString()),
+                                 storage::from_utf8(accounts.getColumn(3).getString()),
+                                 storage::from_utf8(accounts.getColumn(4).getString())});
+    }
+    sums.before.resize(sums.accounts.size());
+    SQLite::Statement lines(db,
+                            "SELECT d.account_id, e.entry_date, d.type, d.amount"
+                            " FROM journal_details d JOIN journal_entries e ON e.id = d.entry_id"
+                            " WHERE e.book_id = ? AND e.entry_date <= ?");
+    lines.bind(1, raw(book));
+    lines.bind(2, storage::utf8(period.end));
+    std::map<std::pair<int, int>, statements::SideSums> cells;
+    while (lines.executeStep()) {
+        const auto found = position.find(lines.getColumn(0).getInt64());
+        if (found == position.end()) continue;
+        const QString date = storage::from_utf8(lines.getColumn(1).getString());
+        const std::string type = lines.getColumn(2).getString();
+        const std::int64_t amount = lines.getColumn(3).getInt64();
+        statements::SideSums side;
+        if (type == "debit")
+            side.debit = {amount >> 32, amount & 0xFFFFFFFF};
+        else if (type == "credit")
+            side.credit = {amount >> 32, amount & 0xFFFFFFFF};
+        else
+            continue;
+        if (date < period.start)
+            sums.before[static_cast<std::size_t>(found->second)].add(side);
+        else
+            cells[{found->second, statements::month_number(date) - sums.first_month}].add(side);
+    }
+    for (const auto& [key, side] : cells)
+        sums.cells.push_back({key.first, key.second, side});
+    return sums;
+}
+
+TEST(StatementsDifferential, FastReadGivesThePlainDefinitionsFigures) {
+    testing_support::TempDatabase db;
+    bench_support::GeneratorOptions options;
+    options.entries = 3000;
+    options.first_year = 2020;
+    options.years = 4;
+    const BookId book = bench_support::generate_book(db.path(), options);
+    // Subcategories from the usual set on some generated accounts, so that stages are exercised.
+    db.exec("UPDATE accounts SET subcategory = '営業外収益' WHERE code BETWEEN 420 AND 425");
+    db.exec("UPDATE accounts SET subcategory = '特別損失' WHERE code BETWEEN 530 AND 535");
+    db.exec("UPDATE accounts SET category = '雑' WHERE code = 540");
+    db.exec("UPDATE journal_details SET type = 'memo' WHERE id % 97 = 0");
+    db.exec("DELETE FROM journal_details WHERE id % 89 = 0");
+    db.exec(
+        QStringLiteral("INSERT INTO journal_details (entry_id, account_id, type, amount)"
+                       " SELECT id, (SELECT MIN(id) FROM accounts), 'debit', 9223372036854775807"
+                       " FROM journal_entries WHERE id % 500 = 0"));
+
+    const statements::Period periods[] = {
+        {"2020-01-01", "2020-12-31"}, {"2021-04-01", "2022-03-31"}, {"2022-02-15", "2023-03-14"},
+        {"2023-12-01", "2023-12-31"}, {"2019-01-01", "2019-12-31"}, {"2020-01-01", "2023-12-31"},
+    };
+    for (const auto& period : periods) {
+        SCOPED_TRACE(period.start.toStdString() + " .. " + period.end.toStdString());
+        auto fast = statements::read_period_sums(db.path(), book, period, WithBefore::yes);
+        ASSERT_TRUE(fast.ok());
+        const auto plain = plain_sums(db.path(), book, period);
+        const auto previous_period = statements::year_before(period);
+        auto fast_previous =
+            statements::read_period_sums(db.path(), book, previous_period, WithBefore::yes);
+        ASSERT_TRUE(fast_previous.ok());
+        const auto plain_previous = plain_sums(db.path(), book, previous_period);
+        EXPECT_EQ(describe(statements::trial_balance_sheet(*fast)),
+                  describe(statements::trial_balance_sheet(plain)));
+        EXPECT_EQ(describe(statements::income_statement(*fast, &*fast_previous)),
+                  describe(statements::income_statement(plain, &plain_previous)));
+        EXPECT_EQ(describe(statements::balance_sheet(*fast, &*fast_previous)),
+                  describe(statements::balance_sheet(plain, &plain_previous)));
+        EXPECT_EQ(describe(statements::monthly_trend(*fast).table),
+                  describe(statements::monthly_trend(plain).table));
+        // Without the lines before the period, the period's own statements are the same.
+        auto period_only = statements::read_period_sums(db.path(), book, period, WithBefore::no);
+        ASSERT_TRUE(period_only.ok());
+        EXPECT_EQ(describe(statements::income_statement(*period_only)),
+                  describe(statements::income_statement(plain)));
+        // Without the months, every statement but the monthly one is the same.
+        auto whole = statements::read_periods(db.path(), book, {period, previous_period},
+                                              WithBefore::yes, {}, statements::ByMonth::no);
+        ASSERT_TRUE(whole.ok() && *whole);
+        const auto& sums = **whole;
+        EXPECT_EQ(describe(statements::trial_balance_sheet(sums[0])),
+                  describe(statements::trial_balance_sheet(plain)));
+        EXPECT_EQ(describe(statements::income_statement(sums[0], &sums[1])),
+                  describe(statements::income_statement(plain, &plain_previous)));
+        EXPECT_EQ(describe(statements::balance_sheet(sums[0], &sums[1])),
+                  describe(statements::balance_sheet(plain, &plain_previous)));
+    }
+}
+
+// The profit by one plain SQL sum, against the statement's bottom line.
+TEST(StatementsDifferential, NetIncomeIsRevenueLessExpensesByPlainSql) {
+    testing_support::TempDatabase db;
+    bench_support::GeneratorOptions options;
+    options.entries = 2000;
+    options.first_year = 2020;
+    options.years = 2;
+    const BookId book = bench_support::generate_book(db.path(), options);
+    const statements::Period period{"2020-07-01", "2021-06-30"};
+    auto sums = statements::read_period_sums(db.path(), book, period, WithBefore::no);
+    ASSERT_TRUE(sums.ok());
+    const std::int64_t expected = db.scalar(
+        "SELECT SUM(CASE d.type WHEN 'credit' THEN d.amount ELSE -d.amount END)"
+        " FROM journal_details d JOIN journal_entries e ON e.id = d.entry_id"
+        " JOIN accounts a ON a.id = d.account_id"
+        " WHERE a.category IN ('収益', '費用') AND e.entry_date BETWEEN '2020-07-01' AND "
+        "'2021-06-30'");
+    const auto table = statements::income_statement(*sums);
+    const auto& bottom = table.rows.back();
+    const bool loss = bottom.label == QStringLiteral("当期純損失");
+    ASSERT_TRUE(bottom.cells[0].has_value());
+    EXPECT_EQ((loss ? -*bottom.cells[0] : *bottom.cells[0]), statements::Money(expected));
+    const auto trend = statements::monthly_trend(*sums);
+    statements::Money by_month;
+    for (const auto& month : trend.net)
+        by_month += month;
+    EXPECT_EQ(by_month, statements::Money(expected));
+}
+
+}  // namespace
