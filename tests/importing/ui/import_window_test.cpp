@@ -55,6 +55,8 @@ class ImportWindowTest : public BookTest {
     ImportWindow* start(const QString& path) {
         dialogs.file_answers.push_back(path);
         importing::start_import(&master, ctx, book, [this] { ++imported_calls; });
+        // The rows follow the first paint.
+        QCoreApplication::processEvents();
         return master.findChild<ImportWindow*>(QStringLiteral("ImportWindow"));
     }
     QString cell(ImportWindow* w, int row, int column) const {
