@@ -20,7 +20,7 @@ struct CsvRecord {
 };
 
 // Bounds that keep a hostile file from taking the program's memory or time.
-inline constexpr qsizetype MAX_RECORD_CHARS = 64 * 1024;
+inline constexpr qsizetype MAX_RECORD_CHARS = qsizetype{64} * 1024;
 inline constexpr qsizetype MAX_FIELDS = 256;
 
 // Every record of text, fields split at delimiter. A field may be quoted with '"', a quote inside

@@ -158,7 +158,7 @@ class RowReader {
 QString layout_header(const std::vector<CsvRecord>& records, const StatementLayout& layout) {
     const int header_row = layout.first_row - 1;
     if (header_row < 1 || header_row > static_cast<int>(records.size())) return {};
-    return records[static_cast<std::size_t>(header_row - 1)].fields.join(u'\t');
+    return records[static_cast<std::size_t>(header_row) - 1].fields.join(u'\t');
 }
 
 std::vector<StatementRow> read_statement_rows(const std::vector<CsvRecord>& records,
@@ -168,10 +168,12 @@ std::vector<StatementRow> read_statement_rows(const std::vector<CsvRecord>& reco
     const int first = std::max(layout.first_row, 1);
     const int last = layout.last_row > 0 ? std::min(layout.last_row, count) : count;
     if (first > last) return rows;
-    rows.reserve(static_cast<std::size_t>(last - first + 1));
+    const auto begin = static_cast<std::size_t>(first) - 1;
+    const auto end = static_cast<std::size_t>(last);
+    rows.reserve(end - begin);
     const RowReader reader(layout);
-    for (int r = first; r <= last; ++r)
-        rows.push_back(reader.read(records[static_cast<std::size_t>(r - 1)]));
+    for (std::size_t r = begin; r < end; ++r)
+        rows.push_back(reader.read(records[r]));
     return rows;
 }
 

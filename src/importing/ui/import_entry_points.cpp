@@ -37,8 +37,8 @@ void start_import(QWidget* view, const ViewContext& ctx, OptionalBookId book,
 }
 
 void add_import_entry_points(QWidget* view, QMenu* menu, const ViewContext& ctx,
-                             std::function<OptionalBookId()> book,
-                             std::function<void()> on_imported) {
+                             const std::function<OptionalBookId()>& book,
+                             const std::function<void()>& on_imported) {
     const auto run = [view, ctx, book, on_imported] {
         start_import(view, ctx, book(), on_imported);
     };

@@ -14,8 +14,8 @@ namespace importing {
 // for the book book() gives (none without a book); one window at a time, raised when open again.
 // on_imported runs after entries were written.
 void add_import_entry_points(QWidget* view, QMenu* menu, const ViewContext& ctx,
-                             std::function<OptionalBookId()> book,
-                             std::function<void()> on_imported);
+                             const std::function<OptionalBookId()>& book,
+                             const std::function<void()>& on_imported);
 
 // The file dialog, then the window. Nothing happens without a book or when the dialog is
 // cancelled.

@@ -176,7 +176,10 @@ ImportWindow::ImportWindow(QWidget* master, BookId book_id_, const QString& file
     }
     filling_ = false;
     connect_changes();
-    rebuild();
+    // The window and the file's first records paint first; the rows, which read the book,
+    // follow at once.
+    if (!records_.empty()) status_label->setText(QStringLiteral("行を読み込んでいます..."));
+    QTimer::singleShot(0, this, [this] { rebuild(); });
 }
 
 QFrame* ImportWindow::build_file_panel() {

@@ -55,6 +55,8 @@ class ImportWindowTest : public BookTest {
     ImportWindow* start(const QString& path) {
         dialogs.file_answers.push_back(path);
         importing::start_import(&master, ctx, book, [this] { ++imported_calls; });
+        // The rows follow the first paint.
+        QCoreApplication::processEvents();
         return master.findChild<ImportWindow*>(QStringLiteral("ImportWindow"));
     }
     QString cell(ImportWindow* w, int row, int column) const {
@@ -82,6 +84,9 @@ TEST_F(ImportWindowTest, ImportsAShiftJisStatementAfterASnapshotAndRemembersItsL
     EXPECT_EQ(w->windowTitle(), QStringLiteral("CSV取り込み"));
     EXPECT_EQ(dialogs.take(), QStringList{"open|開く|"});
     EXPECT_EQ(dialogs.last_file_types.size(), 3);
+    QAbstractItemModelTester preview_tester(w->preview_table->model(),
+                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(w->preview_table->model()->index(2, 2).data().toString(), QStringLiteral("お預入れ"));
     QAbstractItemModelTester tester(w->rows_model,
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(w->first_row_spin->value(), 4) << "found below the bank's own lines";
