@@ -40,7 +40,7 @@ std::int64_t month_of(std::string_view text) {
         year = year * 10 + (text[i] - '0');
     }
     if (text[5] < '0' || text[5] > '9' || text[6] < '0' || text[6] > '9') return 0;
-    return year * 12 + (text[5] - '0') * 10 + (text[6] - '0') - 1;
+    return year * 12 + std::int64_t{text[5] - '0'} * 10 + (text[6] - '0') - 1;
 }
 
 void read_accounts(SQLite::Database& db, BookId book, PeriodSums& sums,
@@ -132,6 +132,7 @@ bookkeeping::Result<std::optional<std::vector<PeriodSums>>> read_periods(
     const QString& db_path, OptionalBookId book_id, const std::vector<Period>& periods,
     WithBefore with_before, const KeepGoing& keep_going, ByMonth by_month) {
     std::vector<PeriodSums> all;
+    all.reserve(periods.size());
     for (const Period& period : periods)
         all.push_back(empty_sums(period));
     if (!book_id) return std::optional(std::move(all));

@@ -168,3 +168,30 @@ TEST(StatementsDifferential, NetIncomeIsRevenueLessExpensesByPlainSql) {
 }
 
 }  // namespace
+
+namespace {
+
+// 中止 while the sums are read: no sums and no failure, and asked more than once.
+TEST(StatementsDifferential, ReadingStopsWhenAskedAndSaysSoWithoutAFailure) {
+    testing_support::TempDatabase db;
+    bench_support::GeneratorOptions options;
+    options.entries = 3000;
+    const BookId book = bench_support::generate_book(db.path(), options);
+    int asked = 0;
+    const auto stopped =
+        statements::read_periods(db.path(), book, {{"2015-01-01", "2024-12-31"}}, WithBefore::yes,
+                                 [&asked] { return ++asked < 2; });
+    ASSERT_TRUE(stopped.ok());
+    EXPECT_FALSE(stopped->has_value());
+    EXPECT_EQ(asked, 2);
+    int kept_going = 0;
+    const auto whole = statements::read_periods(db.path(), book, {{"2015-01-01", "2024-12-31"}},
+                                                WithBefore::yes, [&kept_going] {
+                                                    ++kept_going;
+                                                    return true;
+                                                });
+    ASSERT_TRUE(whole.ok() && whole->has_value());
+    EXPECT_GT(kept_going, 0);
+}
+
+}  // namespace

@@ -65,8 +65,9 @@ class ColumnFit : public QObject {
     QTableView* view_;
 };
 
-QHash<std::int64_t, QPointer<StatementsWindow>>& open_windows() {
-    static QHash<std::int64_t, QPointer<StatementsWindow>> windows;
+// The open windows by database and book.
+QHash<QString, QPointer<StatementsWindow>>& open_windows() {
+    static QHash<QString, QPointer<StatementsWindow>> windows;
     return windows;
 }
 
@@ -409,13 +410,15 @@ void open_statements_window(QWidget* owner, OptionalBookId book, const ViewConte
         return;
     }
     auto& windows = open_windows();
-    if (auto existing = windows.value(raw(*book)); existing) {
+    const QString key = ctx.db_path + QLatin1Char('|') + QString::number(raw(*book));
+    if (auto existing = windows.value(key); existing) {
         existing->show();
         existing->raise();
         existing->activateWindow();
         return;
     }
     auto* window = new StatementsWindow(owner ? owner->window() : nullptr, *book, ctx);
-    windows.insert(raw(*book), window);
+    windows.removeIf([](const auto& entry) { return entry.value().isNull(); });
+    windows.insert(key, window);
     window->show();
 }

@@ -4,6 +4,7 @@
 #include "support/ui_scripted_dialogs.h"
 #include "widgets/date_picker.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDate>
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,18 @@ TEST_F(StatementPdfOutput, EachTabPrintsTheFiguresShownUnderItsTitleAndPeriod) {
     EXPECT_TRUE(text.contains("売上" + sales + "500" + "9,223,372,036,854,778,307"));
     EXPECT_TRUE(text.contains("1/1"));
     EXPECT_TRUE(text.contains("出力日:" + QDate::currentDate().toString("yyyy-MM-dd")));
+
+    // Ctrl+P prints the tab shown.
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.tabs->setCurrentIndex(StatementsWindow::balance_tab);
+    const QString balance = db.dir() + QStringLiteral("/bs.pdf");
+    dialogs.file_answers.push_back(balance);
+    QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.take(),
+              (QStringList{"save|貸借対照表をPDFに出力|",
+                           "information|成功|貸借対照表をPDFに出力しました:\n" + balance}));
+    EXPECT_TRUE(page_text(balance, 1).contains("純資産合計9,223,372,036,854,778,107"));
 
     // Fourteen months: twelve on the first page, two and 合計 on the next, then the chart.
     w.end_date_picker->set_date_text("2025-05-31");
