@@ -176,7 +176,7 @@ void BM_LedgerCsv(benchmark::State& state) {
     for (auto _ : state) {
         auto ledger = reports::get_ledger_data(path, request);
         if (!ledger) throw std::runtime_error(ledger.failure().text.toStdString());
-        const auto written = reports::export_ledger_csv(file, *ledger);
+        const auto written = reports::export_ledger_csv(path, file, *ledger);
         if (!written) throw std::runtime_error(written.failure().text.toStdString());
     }
     state.counters["bytes"] = static_cast<double>(QFile(file).size());

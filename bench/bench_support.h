@@ -32,7 +32,8 @@ class SilentDialogs : public Dialogs {
                                      const QString&) override {
         return std::nullopt;
     }
-    std::optional<QString> get_text(QWidget*, const QString&, const QString&) override {
+    std::optional<QString> get_text(QWidget*, const QString&, const QString&,
+                                    const QString&) override {
         return std::nullopt;
     }
     void diagnostic(const QString&) override {}

@@ -1,84 +1,79 @@
 #include "app/shortcuts.h"
 
+#include <iterator>
+
 namespace app {
 
+namespace {
+
+struct Row {
+    const char* keys;
+    const char* place;
+    const char* action;
+};
+
+// The one list of keys: the F1 window shows it, and the README's table must match it row for row
+// (a core test compares them and prints the rows to paste). A new shortcut is one line here.
+// clang-format off
+constexpr Row ROWS[] = {
+    {"F1", "メイン画面", "この一覧を開く"},
+    {"Ctrl+Shift+B", "メイン画面", "「バックアップから復元」ウィンドウを開く"},
+    {"↑ / ↓ / PageUp / PageDown / ホイール", "帳簿の選択欄", "前・次の帳簿に切り替える"},
+    {"Ctrl+F", "仕訳帳", "仕訳の検索ウィンドウを開く"},
+    {"右クリック →「仕訳を検索...」", "仕訳帳の仕訳リスト", "仕訳の検索ウィンドウを開く"},
+    {"右クリック →「複製して新規作成」", "仕訳帳の仕訳・仕訳の検索の結果", "その仕訳と同じ摘要と明細で、今日の日付の新しい仕訳を開く"},
+    {"右クリック →「逆仕訳を作成」", "仕訳帳の仕訳・仕訳の検索の結果", "借方と貸方を入れ替え、摘要の頭に「取消: 」を付けた新しい仕訳を開く"},
+    {"Ctrl+Shift+T / 右クリック →「テンプレートから作成...」", "仕訳帳", "テンプレートの一覧を開き、選んだもので今日の日付の新しい仕訳を開く"},
+    {"Ctrl+P", "仕訳帳・総勘定元帳・試算表", "表示中の帳票をPDFに出力する"},
+    {"右クリック →「PDFに出力...」", "仕訳帳の仕訳リスト・総勘定元帳・試算表", "表示中の帳票をPDFに出力する"},
+    {"Tab / Shift+Tab", "仕訳の入力・編集", "日付、摘要、各行の勘定科目と金額、＋行を追加、保存の順に移る"},
+    {"*", "仕訳の入力・編集の金額の欄", "貸借が一致する金額（相手側の合計 − 同じ側のほかの行）を入れる"},
+    {"Ctrl+T", "仕訳の入力・編集", "入力中の摘要と明細を名前を付けてテンプレートとして保存する"},
+    {"Ctrl+Shift+T", "仕訳の入力・編集", "テンプレートの一覧を開き、選んだもので摘要と明細を埋める"},
+    {"Esc", "仕訳の入力・編集", "閉じる（変更があるときは破棄してよいか確かめる）"},
+    {"文字を入力 / ↑ / ↓ / Enter", "仕訳テンプレート", "名前で絞り込んで最初に合うものを選ぶ / 選ぶ / 選んだテンプレートで作成する"},
+    {"ダブルクリック / 「作成」", "仕訳テンプレート", "そのテンプレートで作成する"},
+    {"F2 / Delete", "仕訳テンプレート", "選んだテンプレートの名前を変える / 削除する（確認あり）"},
+    {"Esc", "仕訳テンプレート", "閉じる"},
+    {"Enter", "仕訳の検索の条件欄", "検索する"},
+    {"Enter / ダブルクリック", "仕訳の検索の結果", "選んだ仕訳を編集する"},
+    {"Delete", "仕訳の検索の結果", "選んだ仕訳を削除する（確認あり）"},
+    {"右クリック →「編集...」「削除」", "仕訳の検索の結果", "その行の仕訳を編集する・削除する"},
+    {"Esc", "仕訳の検索", "ウィンドウを閉じる"},
+    {"Enter / ダブルクリック", "バックアップから復元", "選んだバックアップから復元する"},
+    {"Esc", "バックアップから復元", "閉じる"},
+    {"Enter", "勘定科目の作成・編集", "保存する"},
+    {"Esc", "勘定科目の作成・編集", "入力を破棄して閉じる"},
+    {"文字を入力", "勘定科目の欄", "コードか科目名の一部に合う科目を候補に出す"},
+    {"↑ / ↓", "日付の欄", "日付を1日進める / 戻す"},
+    {"F4 / Alt+↓", "日付の欄", "カレンダーを開く"},
+    {"Enter / Space", "ボタン", "選ばれているボタンを押す"},
+    {"Ctrl+I / 右クリック →「CSVから取り込み...」", "仕訳帳・仕訳帳の仕訳リスト", "銀行・カードの明細や仕訳帳のCSVを選び、「CSV取り込み」を開く"},
+    {"ダブルクリック / 文字を入力", "CSV取り込みの相手勘定", "相手勘定を選ぶ（コードか科目名の一部に合う科目を候補に出す）"},
+    {"Esc", "CSV取り込み", "取り込まずに閉じる"},
+    {"Ctrl+R", "メイン画面", "「決算書・推移表」ウィンドウを開く"},
+    {"右クリック →「決算書・推移表...」", "試算表の結果", "「決算書・推移表」ウィンドウを開く"},
+    {"Enter", "決算書・推移表", "期首から期末までの決算書を表示する"},
+    {"Ctrl+P / 右クリック →「PDFに出力...」", "決算書・推移表", "表示中のタブをPDFに出力する"},
+    {"右クリック →「CSVに出力...」", "決算書・推移表", "表示中のタブをCSVに出力する"},
+    {"Esc", "決算書・推移表", "閉じる"},
+    {"Esc", "中止ボタンのある進行中の表示", "作業を中止する"},
+    {"Esc", "この一覧", "閉じる"},
+};
+// clang-format on
+
+}  // namespace
+
 const std::vector<ShortcutHelp>& shortcut_help() {
-    static const std::vector<ShortcutHelp> list = {
-        {QStringLiteral("F1"), QStringLiteral("メイン画面"), QStringLiteral("この一覧を開く")},
-        {QStringLiteral("Ctrl+F"), QStringLiteral("仕訳帳"),
-         QStringLiteral("仕訳の検索ウィンドウを開く")},
-        {QStringLiteral("右クリック →「仕訳を検索...」"), QStringLiteral("仕訳帳の仕訳リスト"),
-         QStringLiteral("仕訳の検索ウィンドウを開く")},
-        {QStringLiteral("Enter"), QStringLiteral("仕訳の検索の条件欄"), QStringLiteral("検索する")},
-        {QStringLiteral("Enter / ダブルクリック"), QStringLiteral("仕訳の検索の結果"),
-         QStringLiteral("選んだ仕訳を編集する")},
-        {QStringLiteral("Delete"), QStringLiteral("仕訳の検索の結果"),
-         QStringLiteral("選んだ仕訳を削除する（確認あり）")},
-        {QStringLiteral("右クリック →「編集...」「削除」"), QStringLiteral("仕訳の検索の結果"),
-         QStringLiteral("その行の仕訳を編集する・削除する")},
-        {QStringLiteral("Esc"), QStringLiteral("仕訳の検索"), QStringLiteral("ウィンドウを閉じる")},
-        {QStringLiteral("Ctrl+Shift+B"), QStringLiteral("メイン画面"),
-         QStringLiteral("「バックアップから復元」ウィンドウを開く")},
-        {QStringLiteral("Enter / ダブルクリック"), QStringLiteral("バックアップから復元"),
-         QStringLiteral("選んだバックアップから復元する")},
-        {QStringLiteral("Esc"), QStringLiteral("バックアップから復元"), QStringLiteral("閉じる")},
-        {QStringLiteral("Esc"), QStringLiteral("仕訳の入力・編集"),
-         QStringLiteral("入力を破棄して閉じる")},
-        {QStringLiteral("Tab / Shift+Tab"), QStringLiteral("仕訳の入力・編集"),
-         QStringLiteral("日付、摘要、各行の勘定科目と金額、＋行を追加、保存の順に移る")},
-        {QStringLiteral("Enter / Space"), QStringLiteral("ボタン"),
-         QStringLiteral("選ばれているボタンを押す")},
-        {QStringLiteral("文字を入力"), QStringLiteral("勘定科目の欄"),
-         QStringLiteral("コードか科目名の一部に合う科目を候補に出す")},
-        {QStringLiteral("↑ / ↓"), QStringLiteral("日付の欄"),
-         QStringLiteral("日付を1日進める / 戻す")},
-        {QStringLiteral("F4 / Alt+↓"), QStringLiteral("日付の欄"),
-         QStringLiteral("カレンダーを開く")},
-        {QStringLiteral("右クリック →「複製して新規作成」"),
-         QStringLiteral("仕訳帳の仕訳・仕訳の検索の結果"),
-         QStringLiteral("その仕訳と同じ摘要と明細で、今日の日付の新しい仕訳を開く")},
-        {QStringLiteral("右クリック →「逆仕訳を作成」"),
-         QStringLiteral("仕訳帳の仕訳・仕訳の検索の結果"),
-         QStringLiteral("借方と貸方を入れ替え、摘要の頭に「取消: 」を付けた新しい仕訳を開く")},
-        {QStringLiteral("Ctrl+T"), QStringLiteral("仕訳の入力・編集"),
-         QStringLiteral("入力中の摘要と明細を名前を付けてテンプレートとして保存する")},
-        {QStringLiteral("Ctrl+Shift+T"), QStringLiteral("仕訳の入力・編集"),
-         QStringLiteral("テンプレートの一覧を開き、選んだもので摘要と明細を埋める")},
-        {QStringLiteral("Ctrl+Shift+T / 右クリック →「テンプレートから作成...」"),
-         QStringLiteral("仕訳帳"),
-         QStringLiteral("テンプレートの一覧を開き、選んだもので今日の日付の新しい仕訳を開く")},
-        {QStringLiteral("文字を入力 / ↑ / ↓ / Enter"), QStringLiteral("仕訳テンプレート"),
-         QStringLiteral("名前で絞り込む / 選ぶ / 選んだテンプレートで作成する")},
-        {QStringLiteral("F2 / Delete"), QStringLiteral("仕訳テンプレート"),
-         QStringLiteral("選んだテンプレートの名前を変える / 削除する（確認あり）")},
-        {QStringLiteral("Esc"), QStringLiteral("仕訳テンプレート"), QStringLiteral("閉じる")},
-        {QStringLiteral("*"), QStringLiteral("仕訳の入力・編集の金額の欄"),
-         QStringLiteral("貸借が一致する金額（相手側の合計 − 同じ側のほかの行）を入れる")},
-        {QStringLiteral("Ctrl+P"), QStringLiteral("仕訳帳・総勘定元帳・試算表"),
-         QStringLiteral("表示中の帳票をPDFに出力する")},
-        {QStringLiteral("右クリック →「PDFに出力...」"),
-         QStringLiteral("仕訳帳の仕訳リスト・総勘定元帳・試算表"),
-         QStringLiteral("表示中の帳票をPDFに出力する")},
-        {QStringLiteral("Ctrl+I / 右クリック →「CSVから取り込み...」"),
-         QStringLiteral("仕訳帳・仕訳帳の仕訳リスト"),
-         QStringLiteral("銀行・カードの明細や仕訳帳のCSVを選び、「CSV取り込み」を開く")},
-        {QStringLiteral("ダブルクリック / 文字を入力"), QStringLiteral("CSV取り込みの相手勘定"),
-         QStringLiteral("相手勘定を選ぶ（コードか科目名の一部に合う科目を候補に出す）")},
-        {QStringLiteral("Esc"), QStringLiteral("CSV取り込み"),
-         QStringLiteral("取り込まずに閉じる")},
-        {QStringLiteral("Ctrl+R"), QStringLiteral("メイン画面"),
-         QStringLiteral("「決算書・推移表」ウィンドウを開く")},
-        {QStringLiteral("右クリック →「決算書・推移表...」"), QStringLiteral("試算表の結果"),
-         QStringLiteral("「決算書・推移表」ウィンドウを開く")},
-        {QStringLiteral("Enter"), QStringLiteral("決算書・推移表"),
-         QStringLiteral("期首から期末までの決算書を表示する")},
-        {QStringLiteral("Ctrl+P / 右クリック →「PDFに出力...」"), QStringLiteral("決算書・推移表"),
-         QStringLiteral("表示中のタブをPDFに出力する")},
-        {QStringLiteral("右クリック →「CSVに出力...」"), QStringLiteral("決算書・推移表"),
-         QStringLiteral("表示中のタブをCSVに出力する")},
-        {QStringLiteral("Esc"), QStringLiteral("決算書・推移表"), QStringLiteral("閉じる")},
-        {QStringLiteral("Esc"), QStringLiteral("この一覧"), QStringLiteral("閉じる")},
-    };
+    static const std::vector<ShortcutHelp> list = [] {
+        std::vector<ShortcutHelp> out;
+        out.reserve(std::size(ROWS));
+        for (const Row& row : ROWS) {
+            out.push_back({QString::fromUtf8(row.keys), QString::fromUtf8(row.place),
+                           QString::fromUtf8(row.action)});
+        }
+        return out;
+    }();
     return list;
 }
 

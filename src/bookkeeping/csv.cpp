@@ -1,7 +1,9 @@
 #include "bookkeeping/csv.h"
 
 #include "bookkeeping/utf8.h"
+#include "storage/paths.h"
 
+#include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
 
@@ -130,30 +132,49 @@ bool CsvWriter::flush() {
     return !failed_;
 }
 
-Status write_csv_file(const QString& path, const std::function<void(CsvWriter&)>& write_records) {
-    const auto failure = [](const QString& reason) {
-        return error(QStringLiteral("エクスポートエラー"),
-                     QStringLiteral("ファイルの書き込み中にエラーが発生しました: ") + reason);
-    };
+namespace {
+
+Failure export_failure(const QString& reason) {
+    return error(QStringLiteral("エクスポートエラー"),
+                 QStringLiteral("ファイルの書き込み中にエラーが発生しました: ") + reason);
+}
+
+}  // namespace
+
+Status check_csv_target(const QString& db_path, const QString& path) {
+    // QSaveFile writes through links to the file they end at.
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    const QString target = info.filePath();
+    if (storage::is_application_database(path, db_path) ||
+        storage::is_application_database(target, db_path)) {
+        return export_failure(QStringLiteral("アプリのデータベースには保存できません"));
+    }
+    return Done{};
+}
+
+Status write_csv_file(const QString& db_path, const QString& path,
+                      const std::function<void(CsvWriter&)>& write_records) {
+    if (auto target = check_csv_target(db_path, path); !target) return target;
+    // No direct-write fallback: a file written in place is left half written when the export
+    // fails.
     QSaveFile file(path);
-    // Where a temporary file cannot be made beside the target (some shared folders), write in
-    // place.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) return failure(file.errorString());
+    if (!file.open(QIODevice::WriteOnly)) return export_failure(file.errorString());
     {
         CsvWriter writer(file);
         if (file.write("\xEF\xBB\xBF", 3) != 3) {
             file.cancelWriting();
-            return failure(file.errorString());
+            return export_failure(file.errorString());
         }
         write_records(writer);
         if (!writer.flush()) {
             const QString reason = file.errorString();
             file.cancelWriting();
-            return failure(reason);
+            return export_failure(reason);
         }
     }
-    if (!file.commit()) return failure(file.errorString());
+    if (!file.commit()) return export_failure(file.errorString());
     return Done{};
 }
 

@@ -229,10 +229,11 @@ bookkeeping::Result<JournalLines> read_journal_lines(const QString& db_path, Boo
 
 bookkeeping::Status export_journal_csv(const QString& db_path, BookId book, const QString& path,
                                        const EntrySelection* only) {
+    if (auto target = bookkeeping::check_csv_target(db_path, path); !target) return target;
     auto read = read_journal_lines(db_path, book, only);
     if (!read) return read.failure();
     const JournalLines& journal = *read;
-    return bookkeeping::write_csv_file(path, [&](bookkeeping::CsvWriter& csv) {
+    return bookkeeping::write_csv_file(db_path, path, [&](bookkeeping::CsvWriter& csv) {
         csv.record({QStringLiteral("仕訳ID"), QStringLiteral("日付"), QStringLiteral("摘要"),
                     QStringLiteral("勘定コード"), QStringLiteral("勘定科目名"),
                     QStringLiteral("借方金額"), QStringLiteral("貸方金額")});

@@ -57,7 +57,8 @@ bookkeeping::Result<JournalLines> read_journal_lines(const QString& db_path, Boo
                                                      const EntrySelection* only = nullptr);
 
 // Reads every line first, then writes the file, so a database error leaves no file behind.
-// Failures: "データベースエラー", or "エクスポートエラー" when the file cannot be written.
+// Failures: "データベースエラー", or "エクスポートエラー" when the file cannot be written or is the
+// application database (refused before anything is read).
 bookkeeping::Status export_journal_csv(const QString& db_path, BookId book, const QString& path,
                                        const EntrySelection* only = nullptr);
 

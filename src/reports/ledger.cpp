@@ -282,9 +282,9 @@ Result<Ledger> get_ledger_data(const QString& db_path, const LedgerRequest& requ
     }
 }
 
-Status export_ledger_csv(const QString& path, const Ledger& ledger) {
+Status export_ledger_csv(const QString& db_path, const QString& path, const Ledger& ledger) {
     using bookkeeping::format_plain;
-    return bookkeeping::write_csv_file(path, [&ledger](bookkeeping::CsvWriter& csv) {
+    return bookkeeping::write_csv_file(db_path, path, [&ledger](bookkeeping::CsvWriter& csv) {
         csv.record(
             {bookkeeping::spreadsheet_safe(QStringLiteral("勘定科目: ") + ledger.account_name)});
         csv.record({QStringLiteral("期間: ") + ledger.start_date + QStringLiteral(" から ") +

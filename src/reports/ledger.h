@@ -89,7 +89,8 @@ void append_full_description(Text& out, View description, View counter) {
 }
 
 // Writes the ledger's CSV file: account, period, an empty record, the header, the balance carried
-// forward, then one record per line. Failure: "エクスポートエラー".
-Status export_ledger_csv(const QString& path, const Ledger& ledger);
+// forward, then one record per line. Failure: "エクスポートエラー", also for the application
+// database at db_path as the target.
+Status export_ledger_csv(const QString& db_path, const QString& path, const Ledger& ledger);
 
 }  // namespace reports

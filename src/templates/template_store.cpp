@@ -29,6 +29,20 @@ QString templates_path(const QString& db_path) {
     return QFileInfo(db_path).dir().filePath(QStringLiteral("templates.db"));
 }
 
+Result<BookKey> book_key(const QString& db_path, BookId book) {
+    try {
+        SQLite::Database db = storage::open_database(db_path);
+        SQLite::Statement query(db, "SELECT name FROM books WHERE id = ?");
+        query.bind(1, raw(book));
+        if (!query.executeStep())
+            return error(QStringLiteral("エラー"), QStringLiteral("帳簿が見つかりませんでした。"));
+        return BookKey{book, storage::text_or_empty(query.getColumn(0))};
+    } catch (const std::exception& e) {
+        return error(QStringLiteral("データベースエラー"),
+                     QStringLiteral("テンプレートの読み込みに失敗しました: ") + engine_message(e));
+    }
+}
+
 TemplateContent template_from_draft(const journal::EntryDraft& draft,
                                     const QStringList& account_labels) {
     std::map<std::int64_t, QString> label_of;
@@ -64,7 +78,8 @@ const QString INPUT_ERROR = QStringLiteral("入力エラー");
 // Marks the file as this program's templates file, so that any other file found at the path is
 // told apart from a new one.
 constexpr int APPLICATION_ID = 0x506C7654;
-constexpr int SCHEMA_VERSION = 1;
+// Version 2 added template_books.
+constexpr int SCHEMA_VERSION = 2;
 
 const char* const SCHEMA_SQL =
     "CREATE TABLE entry_templates (\n"
@@ -82,6 +97,13 @@ const char* const SCHEMA_SQL =
     "    amount TEXT NOT NULL\n"
     ");\n"
     "CREATE INDEX idx_template_lines_template ON template_lines (template_id);\n";
+
+// The book each id's templates were kept for, by name (see BookKey).
+const char* const BOOKS_SQL =
+    "CREATE TABLE template_books (\n"
+    "    book_id INTEGER PRIMARY KEY,\n"
+    "    name TEXT NOT NULL\n"
+    ");\n";
 
 // A file that is not a whole templates file of this program.
 struct Damaged : std::runtime_error {
@@ -108,17 +130,26 @@ void ensure_schema(SQLite::Database& db) {
         if (single_int(db, "SELECT COUNT(*) FROM sqlite_schema") > 0)
             throw Damaged("not a templates file");
         db.exec(SCHEMA_SQL);
+        db.exec(BOOKS_SQL);
         db.exec("PRAGMA application_id = " + std::to_string(APPLICATION_ID));
         db.exec("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION));
         return;
     }
-    if (application_id != APPLICATION_ID || single_int(db, "PRAGMA user_version") != SCHEMA_VERSION)
+    if (application_id != APPLICATION_ID) throw Damaged("not a templates file");
+    const int version = single_int(db, "PRAGMA user_version");
+    if (version == 1) {
+        // The first claim of each id adopts the templates kept under it.
+        db.exec(BOOKS_SQL);
+        db.exec("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION));
+    } else if (version != SCHEMA_VERSION) {
         throw Damaged("not a templates file");
+    }
     try {
         SQLite::Statement templates(db,
                                     "SELECT id, book_id, name, description FROM entry_templates");
         SQLite::Statement lines(
             db, "SELECT id, template_id, side, account, amount FROM template_lines");
+        SQLite::Statement books(db, "SELECT book_id, name FROM template_books");
     } catch (const SQLite::Exception& e) {
         // A missing table or column; an engine failure while reading the schema is no damage.
         if ((e.getErrorCode() & 0xff) == SQLITE_ERROR) throw Damaged("tables missing");
@@ -196,6 +227,33 @@ Result<T> run(const QString& path, const QString& failure_prefix, const DamageNo
     }
 }
 
+void remove_templates_of(SQLite::Database& db, BookId book) {
+    SQLite::Statement lines(db,
+                            "DELETE FROM template_lines WHERE template_id IN "
+                            "(SELECT id FROM entry_templates WHERE book_id = ?)");
+    lines.bind(1, raw(book));
+    lines.exec();
+    SQLite::Statement heads(db, "DELETE FROM entry_templates WHERE book_id = ?");
+    heads.bind(1, raw(book));
+    heads.exec();
+}
+
+// Makes the book the owner of the templates under its id. Those kept for a book of another name
+// belonged to a book that is gone, whose id the application database has given again: they go.
+void claim_book(SQLite::Database& db, const BookKey& book) {
+    SQLite::Statement owner(db, "SELECT name FROM template_books WHERE book_id = ?");
+    owner.bind(1, raw(book.id));
+    const bool known = owner.executeStep();
+    if (known && storage::text_or_empty(owner.getColumn(0)) == book.name) return;
+    owner.reset();
+    if (known) remove_templates_of(db, book.id);
+    SQLite::Statement claim(db,
+                            "INSERT OR REPLACE INTO template_books (book_id, name) VALUES (?, ?)");
+    claim.bind(1, raw(book.id));
+    claim.bind(2, utf8(book.name));
+    claim.exec();
+}
+
 Failure name_taken(const QString& name) {
     return warning(INPUT_ERROR,
                    QStringLiteral("「%1」という名前のテンプレートは既にあります。").arg(name));
@@ -243,17 +301,18 @@ Status check_template_content(const TemplateContent& content) {
     return Done{};
 }
 
-Result<std::vector<EntryTemplate>> list_templates(const QString& path, BookId book,
+Result<std::vector<EntryTemplate>> list_templates(const QString& path, const BookKey& book,
                                                   const DamageNotice& notice) {
     return run<std::vector<EntryTemplate>>(
         path, QStringLiteral("テンプレートの読み込みに失敗しました: "), notice,
-        [book](SQLite::Database& db) -> Result<std::vector<EntryTemplate>> {
+        [&book](SQLite::Database& db) -> Result<std::vector<EntryTemplate>> {
+            claim_book(db, book);
             std::vector<EntryTemplate> list;
             std::map<std::int64_t, std::size_t> index;
             SQLite::Statement heads(db,
                                     "SELECT id, name, description FROM entry_templates "
                                     "WHERE book_id = ? ORDER BY name, id");
-            heads.bind(1, raw(book));
+            heads.bind(1, raw(book.id));
             while (heads.executeStep()) {
                 const std::int64_t id = heads.getColumn(0).getInt64();
                 index[id] = list.size();
@@ -265,7 +324,7 @@ Result<std::vector<EntryTemplate>> list_templates(const QString& path, BookId bo
                                     "SELECT l.template_id, l.side, l.account, l.amount "
                                     "FROM template_lines l JOIN entry_templates t "
                                     "ON t.id = l.template_id WHERE t.book_id = ? ORDER BY l.id");
-            lines.bind(1, raw(book));
+            lines.bind(1, raw(book.id));
             while (lines.executeStep()) {
                 const auto found = index.find(lines.getColumn(0).getInt64());
                 if (found == index.end()) continue;
@@ -283,7 +342,7 @@ Result<std::vector<EntryTemplate>> list_templates(const QString& path, BookId bo
         });
 }
 
-Result<TemplateId> save_template(const QString& path, BookId book, const QString& name,
+Result<TemplateId> save_template(const QString& path, const BookKey& book, const QString& name,
                                  const TemplateContent& content, IfNameTaken if_taken,
                                  const DamageNotice& notice) {
     const QString trimmed = name.trimmed();
@@ -292,7 +351,8 @@ Result<TemplateId> save_template(const QString& path, BookId book, const QString
     return run<TemplateId>(
         path, QStringLiteral("テンプレートの保存に失敗しました: "), notice,
         [&](SQLite::Database& db) -> Result<TemplateId> {
-            std::optional<TemplateId> id = find_by_name(db, book, trimmed);
+            claim_book(db, book);
+            std::optional<TemplateId> id = find_by_name(db, book.id, trimmed);
             if (id && if_taken == IfNameTaken::refuse) return name_taken(trimmed);
             if (id) {
                 SQLite::Statement update(db,
@@ -307,7 +367,7 @@ Result<TemplateId> save_template(const QString& path, BookId book, const QString
                 SQLite::Statement insert(
                     db,
                     "INSERT INTO entry_templates (book_id, name, description) VALUES (?, ?, ?)");
-                insert.bind(1, raw(book));
+                insert.bind(1, raw(book.id));
                 insert.bind(2, utf8(trimmed));
                 insert.bind(3, utf8(content.description));
                 insert.exec();
@@ -318,20 +378,21 @@ Result<TemplateId> save_template(const QString& path, BookId book, const QString
         });
 }
 
-Status rename_template(const QString& path, BookId book, TemplateId id, const QString& new_name,
-                       const DamageNotice& notice) {
+Status rename_template(const QString& path, const BookKey& book, TemplateId id,
+                       const QString& new_name, const DamageNotice& notice) {
     const QString trimmed = new_name.trimmed();
     if (const auto named = check_name(trimmed); !named) return named.failure();
     return run<Done>(
         path, QStringLiteral("テンプレートの名前の変更に失敗しました: "), notice,
         [&](SQLite::Database& db) -> Status {
-            const auto holder = find_by_name(db, book, trimmed);
+            claim_book(db, book);
+            const auto holder = find_by_name(db, book.id, trimmed);
             if (holder && *holder != id) return name_taken(trimmed);
             SQLite::Statement update(
                 db, "UPDATE entry_templates SET name = ? WHERE id = ? AND book_id = ?");
             update.bind(1, utf8(trimmed));
             update.bind(2, raw(id));
-            update.bind(3, raw(book));
+            update.bind(3, raw(book.id));
             if (update.exec() == 0) {
                 return error(QStringLiteral("エラー"),
                              QStringLiteral("このテンプレートは見つかりませんでした。"));
@@ -340,24 +401,41 @@ Status rename_template(const QString& path, BookId book, TemplateId id, const QS
         });
 }
 
-Status delete_template(const QString& path, BookId book, TemplateId id,
+Status delete_template(const QString& path, const BookKey& book, TemplateId id,
                        const DamageNotice& notice) {
     return run<Done>(path, QStringLiteral("テンプレートの削除に失敗しました: "), notice,
                      [&](SQLite::Database& db) -> Status {
+                         claim_book(db, book);
                          SQLite::Statement lines(
                              db,
                              "DELETE FROM template_lines WHERE template_id = ? AND template_id IN "
                              "(SELECT id FROM entry_templates WHERE book_id = ?)");
                          lines.bind(1, raw(id));
-                         lines.bind(2, raw(book));
+                         lines.bind(2, raw(book.id));
                          lines.exec();
                          SQLite::Statement head(
                              db, "DELETE FROM entry_templates WHERE id = ? AND book_id = ?");
                          head.bind(1, raw(id));
-                         head.bind(2, raw(book));
+                         head.bind(2, raw(book.id));
                          head.exec();
                          return Done{};
                      });
+}
+
+Status forget_book(const QString& path, BookId book, const DamageNotice& notice) {
+    if (!QFileInfo::exists(path)) return Done{};
+    const auto forgotten =
+        run<Done>(path, QStringLiteral("テンプレートの削除に失敗しました: "), notice,
+                  [book](SQLite::Database& db) -> Status {
+                      remove_templates_of(db, book);
+                      SQLite::Statement owner(db, "DELETE FROM template_books WHERE book_id = ?");
+                      owner.bind(1, raw(book));
+                      owner.exec();
+                      return Done{};
+                  });
+    if (!forgotten)
+        return bookkeeping::diagnostic(QStringLiteral("DBエラー: ") + forgotten.failure().text);
+    return Done{};
 }
 
 }  // namespace templates

@@ -23,6 +23,19 @@ enum class TemplateId : std::int64_t {};
 // The templates file beside the application database at db_path.
 QString templates_path(const QString& db_path);
 
+// A book as its templates know it. The id alone does not do: a restore takes the application
+// database's id counter back, so a book made afterwards can get the id of one the templates file
+// still remembers. The name, which a book keeps for its life and no other book has at the same
+// time, tells them apart.
+struct BookKey {
+    BookId id;
+    QString name;
+};
+
+// The book's key as the application database at db_path has it now. Failures: "エラー" for a
+// book that is not there, "データベースエラー".
+Result<BookKey> book_key(const QString& db_path, BookId book);
+
 // An entry without its date. Lines keep the editor's texts: an account that has since left the
 // book fills the editor as stored, and saving the entry then says which line it is.
 struct TemplateContent {
@@ -54,10 +67,12 @@ journal::EntryDraft draft_from_template(const TemplateContent& content, const QS
 // user is shown, once.
 using DamageNotice = std::function<void(const bookkeeping::Failure&)>;
 
-// Every operation opens the file for itself, makes it when it is missing, and commits once.
+// Every operation opens the file for itself, makes it when it is missing, and commits once. The
+// templates under the book's id that were kept for another book of that id (one with another
+// name) are removed first, in the same transaction, and never shown.
 
 // The book's templates by name. Failure: "データベースエラー".
-Result<std::vector<EntryTemplate>> list_templates(const QString& path, BookId book,
+Result<std::vector<EntryTemplate>> list_templates(const QString& path, const BookKey& book,
                                                   const DamageNotice& notice);
 
 enum class IfNameTaken { refuse, replace };
@@ -65,17 +80,23 @@ enum class IfNameTaken { refuse, replace };
 // Stores content under name (trimmed) for the book; a template of that name is refused or has its
 // content replaced, keeping its id. Failures: "入力エラー" for no name, no content or a name
 // taken, "データベースエラー".
-Result<TemplateId> save_template(const QString& path, BookId book, const QString& name,
+Result<TemplateId> save_template(const QString& path, const BookKey& book, const QString& name,
                                  const TemplateContent& content, IfNameTaken if_taken,
                                  const DamageNotice& notice);
 
 // Failures: "入力エラー" for no name or a name taken by another template of the book, "エラー"
 // when the template is gone, "データベースエラー".
-Status rename_template(const QString& path, BookId book, TemplateId id, const QString& new_name,
-                       const DamageNotice& notice);
+Status rename_template(const QString& path, const BookKey& book, TemplateId id,
+                       const QString& new_name, const DamageNotice& notice);
 
 // Deletes the template and its lines; one already gone is no failure. Failure:
 // "データベースエラー".
-Status delete_template(const QString& path, BookId book, TemplateId id, const DamageNotice& notice);
+Status delete_template(const QString& path, const BookKey& book, TemplateId id,
+                       const DamageNotice& notice);
+
+// Removes every template kept under the book id, for a book deleted or just made (whatever its id
+// held before belonged to another book). A missing file stays missing. Failure: a "DBエラー: ..."
+// diagnostic, since the change to the books it follows stands either way.
+Status forget_book(const QString& path, BookId book, const DamageNotice& notice);
 
 }  // namespace templates

@@ -49,9 +49,11 @@ class Dialogs {
     virtual std::optional<QString> save_file(QWidget* owner, const QString& title,
                                              const QList<FileType>& types,
                                              const QString& default_extension) = 0;
-    // The typed text, or none when cancelled.
+    // The typed text, or none when cancelled. The field starts with initial_text, selected; the
+    // prompt is shown as plain text.
     virtual std::optional<QString> get_text(QWidget* owner, const QString& title,
-                                            const QString& prompt) = 0;
+                                            const QString& prompt,
+                                            const QString& initial_text = QString()) = 0;
     // A diagnostic line on standard output.
     virtual void diagnostic(const QString& line) = 0;
     // Runs work with a progress box labelled label, owned by owner, and returns when it ends.

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -70,12 +72,18 @@ std::optional<QString> QtDialogs::save_file(QWidget* owner, const QString& title
 }
 
 std::optional<QString> QtDialogs::get_text(QWidget* owner, const QString& title,
-                                           const QString& prompt) {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(owner, title, prompt, QLineEdit::Normal, QString(), &ok);
-    if (!ok) return std::nullopt;
-    return text;
+                                           const QString& prompt, const QString& initial_text) {
+    QInputDialog dialog(owner);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    // Prompts carry template and book names; markup in them is shown, never rendered.
+    for (auto* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    dialog.setTextValue(initial_text);
+    // Typing replaces the name offered; an arrow key keeps it to change a part.
+    if (auto* field = dialog.findChild<QLineEdit*>()) field->selectAll();
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
 }
 
 // Flushed at once, so a line reaches a pipe even when the program ends right after it.

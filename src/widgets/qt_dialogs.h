@@ -15,8 +15,8 @@ class QtDialogs : public Dialogs {
     std::optional<QString> save_file(QWidget* owner, const QString& title,
                                      const QList<FileType>& types,
                                      const QString& default_extension) override;
-    std::optional<QString> get_text(QWidget* owner, const QString& title,
-                                    const QString& prompt) override;
+    std::optional<QString> get_text(QWidget* owner, const QString& title, const QString& prompt,
+                                    const QString& initial_text) override;
     void diagnostic(const QString& line) override;
     void run_busy(QWidget* owner, const QString& label, Stoppable stoppable,
                   const std::function<void(BusyProgress&)>& work) override;

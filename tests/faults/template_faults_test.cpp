@@ -28,7 +28,7 @@ struct TemplateAction {
 
 const TemplateContent RENT{"家賃", {{"525 - 地代家賃", "80000"}}, {{"102 - 普通預金", "80000"}}};
 const TemplateContent CARD{"カード", {{"201 - 買掛金", ""}, {"521", "1"}}, {{"102", ""}}};
-const BookId BOOK{1};
+const templates::BookKey BOOK{BookId{1}, QStringLiteral("帳簿")};
 
 bookkeeping::Status save(const QString& path, const QString& name, IfNameTaken if_taken) {
     const auto saved = templates::save_template(path, BOOK, name, CARD, if_taken, {});

@@ -282,21 +282,21 @@ TEST_F(LedgerTest, CsvDescriptionsAreTheScreensOnes) {
         const auto ledger = reports::get_ledger_data(db.path(), request(book, account, "", ""));
         ASSERT_TRUE(ledger.ok());
         const QString path = db.dir() + QStringLiteral("/元帳.csv");
-        ASSERT_TRUE(reports::export_ledger_csv(path, *ledger).ok());
+        ASSERT_TRUE(reports::export_ledger_csv(db.path(), path, *ledger).ok());
         const QString reference = db.dir() + QStringLiteral("/画面.csv");
-        ASSERT_TRUE(bookkeeping::write_csv_file(reference, [&](bookkeeping::CsvWriter& csv) {
-                        for (const auto& t : ledger->transactions) {
-                            const QString amount = bookkeeping::format_plain(t.amount);
-                            const auto side = [&](reports::LineSide s) {
-                                return t.side == s ? bookkeeping::CsvField(amount) : std::nullopt;
-                            };
-                            csv.record({ledger->entry_date(t),
-                                        bookkeeping::spreadsheet_safe(ledger->full_desc(t)),
-                                        side(reports::LineSide::debit),
-                                        side(reports::LineSide::credit),
-                                        bookkeeping::format_plain(t.balance)});
-                        }
-                    }).ok());
+        ASSERT_TRUE(
+            bookkeeping::write_csv_file(db.path(), reference, [&](bookkeeping::CsvWriter& csv) {
+                for (const auto& t : ledger->transactions) {
+                    const QString amount = bookkeeping::format_plain(t.amount);
+                    const auto side = [&](reports::LineSide s) {
+                        return t.side == s ? bookkeeping::CsvField(amount) : std::nullopt;
+                    };
+                    csv.record({ledger->entry_date(t),
+                                bookkeeping::spreadsheet_safe(ledger->full_desc(t)),
+                                side(reports::LineSide::debit), side(reports::LineSide::credit),
+                                bookkeeping::format_plain(t.balance)});
+                }
+            }).ok());
         const QByteArray exported = read_file(path);
         const qsizetype lines = exported.indexOf("\r\n", exported.indexOf(",前期繰越,")) + 2;
         ASSERT_GT(lines, 1);
@@ -378,7 +378,7 @@ TEST_F(LedgerTest, CsvOfAnAccountWithoutLinesHasFiveRecords) {
     const auto ledger = reports::get_ledger_data(db.path(), request(book, "101 - 現金", "", ""));
     ASSERT_TRUE(ledger.ok());
     const QString path = db.dir() + QStringLiteral("/元帳.csv");
-    ASSERT_TRUE(reports::export_ledger_csv(path, *ledger).ok());
+    ASSERT_TRUE(reports::export_ledger_csv(db.path(), path, *ledger).ok());
     EXPECT_EQ(read_file(path), QByteArray("\xEF\xBB\xBF"
                                           "勘定科目: 現金\r\n"
                                           "期間: 0000-01-01 から 9999-12-31\r\n"
@@ -398,7 +398,7 @@ TEST_F(LedgerTest, CsvRecordsFollowTheLedger) {
         db.path(), request(book, "101 - 現金", "2024-04-01", "2024-04-30"));
     ASSERT_TRUE(ledger.ok());
     const QString path = db.dir() + QStringLiteral("/元帳.csv");
-    ASSERT_TRUE(reports::export_ledger_csv(path, *ledger).ok());
+    ASSERT_TRUE(reports::export_ledger_csv(db.path(), path, *ledger).ok());
     EXPECT_EQ(read_file(path),
               QByteArray("\xEF\xBB\xBF"
                          "勘定科目: 現金\r\n"
@@ -419,7 +419,7 @@ TEST_F(LedgerTest, CsvLeavesBothColumnsEmptyForALineOfAnotherType) {
     const auto ledger = reports::get_ledger_data(db.path(), request(book, "101", "", ""));
     ASSERT_TRUE(ledger.ok());
     const QString path = db.dir() + QStringLiteral("/元帳.csv");
-    ASSERT_TRUE(reports::export_ledger_csv(path, *ledger).ok());
+    ASSERT_TRUE(reports::export_ledger_csv(db.path(), path, *ledger).ok());
     EXPECT_TRUE(
         read_file(path).endsWith(",前期繰越,,,0\r\n"
                                  "2024-04-01,入金 (売上),1000,,1000\r\n"
@@ -445,7 +445,7 @@ TEST_F(LedgerTest, CsvTextThatLooksLikeAFormulaIsQuoted) {
     const auto ledger = reports::get_ledger_data(db.path(), request(book, "101", "", ""));
     ASSERT_TRUE(ledger.ok());
     const QString path = db.dir() + QStringLiteral("/元帳.csv");
-    ASSERT_TRUE(reports::export_ledger_csv(path, *ledger).ok());
+    ASSERT_TRUE(reports::export_ledger_csv(db.path(), path, *ledger).ok());
     EXPECT_EQ(read_file(path), QByteArray("\xEF\xBB\xBF"
                                           "勘定科目: -現金\r\n"
                                           "期間: 0000-01-01 から 9999-12-31\r\n"
@@ -466,8 +466,8 @@ TEST_F(LedgerTest, CsvTextThatLooksLikeAFormulaIsQuoted) {
 TEST_F(LedgerTest, CsvThatCannotBeWrittenIsAnExportError) {
     const auto ledger = reports::get_ledger_data(db.path(), request(book, "101", "", ""));
     ASSERT_TRUE(ledger.ok());
-    const auto written =
-        reports::export_ledger_csv(db.dir() + QStringLiteral("/no-such-dir/x.csv"), *ledger);
+    const auto written = reports::export_ledger_csv(
+        db.path(), db.dir() + QStringLiteral("/no-such-dir/x.csv"), *ledger);
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.failure().title, QStringLiteral("エクスポートエラー"));
     EXPECT_TRUE(written.failure().text.startsWith(

@@ -62,8 +62,10 @@ std::optional<QString> ScriptedDialogs::save_file(QWidget* owner, const QString&
 }
 
 std::optional<QString> ScriptedDialogs::get_text(QWidget* owner, const QString& title,
-                                                 const QString& prompt) {
+                                                 const QString& prompt,
+                                                 const QString& initial_text) {
     record(owner, QStringLiteral("text"), title, prompt);
+    text_initials << initial_text;
     if (text_answers.empty()) {
         ADD_FAILURE() << "unscripted text input: " << title.toStdString();
         return std::nullopt;

@@ -41,6 +41,8 @@ class ScriptedDialogs : public Dialogs {
     std::deque<bool> yes_no_answers;
     std::deque<std::optional<QString>> file_answers;
     std::deque<std::optional<QString>> text_answers;
+    // The text each text input offered, in order.
+    QStringList text_initials;
 
     void message(QWidget* owner, MessageKind kind, const QString& title,
                  const QString& text) override;
@@ -51,8 +53,8 @@ class ScriptedDialogs : public Dialogs {
     std::optional<QString> save_file(QWidget* owner, const QString& title,
                                      const QList<FileType>& types,
                                      const QString& default_extension) override;
-    std::optional<QString> get_text(QWidget* owner, const QString& title,
-                                    const QString& prompt) override;
+    std::optional<QString> get_text(QWidget* owner, const QString& title, const QString& prompt,
+                                    const QString& initial_text) override;
     void diagnostic(const QString& line) override;
     void run_busy(QWidget* owner, const QString& label, Stoppable stoppable,
                   const std::function<void(BusyProgress&)>& work) override;

@@ -13,6 +13,7 @@ using bookkeeping::error;
 using bookkeeping::Failure;
 using bookkeeping::warning;
 using journal::DraftLine;
+using templates::BookKey;
 using templates::EntryTemplate;
 using templates::IfNameTaken;
 using templates::TemplateContent;
@@ -45,15 +46,15 @@ class TemplateStore : public ::testing::Test {
     QString path = templates::templates_path(db.path());
     std::vector<Failure> notices;
     templates::DamageNotice notice = [this](const Failure& f) { notices.push_back(f); };
-    const BookId book{1};
-    const BookId other_book{2};
+    const BookKey book{BookId{1}, "帳簿"};
+    const BookKey other_book{BookId{2}, "別の帳簿"};
 
-    std::vector<EntryTemplate> list(BookId b) {
+    std::vector<EntryTemplate> list(const BookKey& b) {
         auto listed = templates::list_templates(path, b, notice);
         EXPECT_TRUE(listed.ok()) << (listed.ok() ? "" : listed.failure().text.toStdString());
         return listed.ok() ? *listed : std::vector<EntryTemplate>{};
     }
-    TemplateId save(BookId b, const QString& name, const TemplateContent& content) {
+    TemplateId save(const BookKey& b, const QString& name, const TemplateContent& content) {
         const auto saved =
             templates::save_template(path, b, name, content, IfNameTaken::refuse, notice);
         EXPECT_TRUE(saved.ok()) << (saved.ok() ? "" : saved.failure().text.toStdString());
@@ -234,6 +235,82 @@ TEST_F(TemplateStore, AnEmptyFileIsANewOneAndAFileThatCannotBeOpenedIsNotSetAsid
     }
     EXPECT_TRUE(notices.empty());
     EXPECT_TRUE(aside_files().isEmpty());
+}
+
+// A restore takes the application database's id counter back, so a book made afterwards gets the
+// id of one that had templates. They belonged to that gone book: never shown, and removed.
+TEST_F(TemplateStore, ANewerBookOfTheSameIdNeverSeesTheTemplatesOfTheOneBefore) {
+    const BookId first = db.create_book("四月の帳簿");
+    const auto first_key = templates::book_key(db.path(), first);
+    ASSERT_TRUE(first_key.ok());
+    EXPECT_EQ(first_key->name, "四月の帳簿");
+    save(*first_key, "家賃", RENT);
+    db.exec(QStringLiteral("DELETE FROM accounts WHERE book_id = %1").arg(raw(first)));
+    db.exec(QStringLiteral("DELETE FROM books WHERE id = %1").arg(raw(first)));
+    db.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = %1 WHERE name = 'books'")
+                .arg(raw(first) - 1));
+    const BookId newer = db.create_book("五月の帳簿");
+    ASSERT_EQ(newer, first);
+    const auto newer_key = templates::book_key(db.path(), newer);
+    ASSERT_TRUE(newer_key.ok());
+    EXPECT_TRUE(list(*newer_key).empty());
+    save(*newer_key, "カード", CARD);
+    EXPECT_EQ(names(list(*newer_key)), QStringList{"カード"});
+    EXPECT_TRUE(list(*first_key).empty()) << "the gone book's templates were removed";
+    EXPECT_EQ(templates::book_key(db.path(), BookId{99}).failure(),
+              error("エラー", "帳簿が見つかりませんでした。"));
+}
+
+TEST_F(TemplateStore, ForgettingABookRemovesItsTemplatesOnly) {
+    EXPECT_TRUE(templates::forget_book(path, book.id, notice).ok());
+    EXPECT_FALSE(QFile::exists(path)) << "no file is made to forget nothing";
+    save(book, "家賃", RENT);
+    save(book, "カード", CARD);
+    save(other_book, "家賃", CARD);
+    ASSERT_TRUE(templates::forget_book(path, book.id, notice).ok());
+    EXPECT_TRUE(list(book).empty());
+    EXPECT_EQ(names(list(other_book)), QStringList{"家賃"});
+    SQLite::Database conn(path.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement lines(conn, "SELECT COUNT(*) FROM template_lines");
+    ASSERT_TRUE(lines.executeStep());
+    EXPECT_EQ(lines.getColumn(0).getInt(), 2) << "only the other book's lines are left";
+
+    // A folder in the file's place: a diagnostic, nothing else.
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkdir(path));
+    const auto failed = templates::forget_book(path, book.id, notice);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.failure().kind, bookkeeping::FailureKind::diagnostic);
+    EXPECT_TRUE(failed.failure().text.startsWith("DBエラー: テンプレートの削除に失敗しました: "));
+    EXPECT_TRUE(notices.empty());
+}
+
+// A file of the first version has no record of whose templates it keeps: the first book to use an
+// id adopts what is kept under it.
+TEST_F(TemplateStore, AFileOfTheFirstVersionIsKeptAndAdopted) {
+    {
+        SQLite::Database conn(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        conn.exec(
+            "CREATE TABLE entry_templates (id INTEGER PRIMARY KEY AUTOINCREMENT, book_id INTEGER "
+            "NOT NULL, name TEXT NOT NULL, description TEXT NOT NULL, UNIQUE (book_id, name));"
+            "CREATE TABLE template_lines (id INTEGER PRIMARY KEY AUTOINCREMENT, template_id "
+            "INTEGER NOT NULL REFERENCES entry_templates (id), side TEXT NOT NULL CHECK (side IN "
+            "('debit', 'credit')), account TEXT NOT NULL, amount TEXT NOT NULL);"
+            "CREATE INDEX idx_template_lines_template ON template_lines (template_id);"
+            "INSERT INTO entry_templates (book_id, name, description) VALUES (1, '家賃', '家賃');"
+            "INSERT INTO template_lines (template_id, side, account, amount) VALUES "
+            "(1, 'debit', '525 - 地代家賃', '80000');"
+            "PRAGMA application_id = 1349285460; PRAGMA user_version = 1;");
+    }
+    const auto listed = list(book);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(show(listed[0].content), "家賃 / 借 525 - 地代家賃|80000");
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(aside_files().isEmpty());
+    SQLite::Database conn(path.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement version(conn, "PRAGMA user_version");
+    ASSERT_TRUE(version.executeStep());
+    EXPECT_EQ(version.getColumn(0).getInt(), 2);
 }
 
 TEST(TemplateContentFromTheEditor, KeepsTrimmedTextsWithLabelsAndLeavesOutEmptyLines) {

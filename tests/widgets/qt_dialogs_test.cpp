@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -63,6 +65,43 @@ TEST(QtDialogs, NamesThatLookLikeMarkupAreShownAsTyped) {
         EXPECT_EQ(box.label_format, Qt::PlainText);
         EXPECT_EQ(box.text, text);
     }
+}
+
+// The rename prompt names the template as typed, and offers its name to edit: a key typed at once
+// replaces the whole of it.
+TEST(QtDialogs, TheTextPromptIsPlainTextAndOffersTheInitialTextSelected) {
+    const QString prompt = QStringLiteral("「<b>家賃</b><img src='/etc/hosts'>」の新しい名前:");
+    QtDialogs dialogs;
+    QStringList seen;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (dialog && seen.isEmpty()) {
+            for (const auto* label : dialog->findChildren<QLabel*>()) {
+                seen << label->text();
+                EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            }
+            auto* field = dialog->findChild<QLineEdit*>();
+            if (!field) {
+                dialog->reject();
+                return;
+            }
+            seen << field->text() << field->selectedText();
+            QTest::keyClick(field, Qt::Key_X);
+            dialog->accept();
+        } else if (clock.elapsed() > 5000) {
+            if (QWidget* other = QApplication::activeModalWidget()) other->close();
+        }
+    });
+    poll.start();
+    const auto typed = dialogs.get_text(nullptr, QStringLiteral("テンプレート名の変更"), prompt,
+                                        QStringLiteral("<b>家賃</b>"));
+    poll.stop();
+    EXPECT_EQ(seen, (QStringList{prompt, "<b>家賃</b>", "<b>家賃</b>"}));
+    EXPECT_EQ(typed, QStringLiteral("x"));
 }
 
 QStringList button_texts(const QWidget& box) {

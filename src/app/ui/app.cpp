@@ -11,6 +11,7 @@
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/trial_balance_frame.h"
 #include "statements/ui/statements_window.h"
+#include "templates/template_store.h"
 #include "widgets/dialogs.h"
 #include "widgets/theme.h"
 
@@ -318,6 +319,7 @@ void App::create_new_book() {
         report(*ctx_.dialogs, this, created.failure());
         return;
     }
+    forget_templates(*created);
     ctx_.dialogs->message(this, MessageKind::information, QStringLiteral("成功"),
                           QStringLiteral("新しい帳簿 '%1' を作成しました。").arg(*name));
     show_added_book({*created, *name});
@@ -340,11 +342,14 @@ void App::delete_current_book() {
         return;
     }
     if (!snapshot_before(this, ctx_, backup::Reason::before_delete)) return;
-    const auto deleted = books::delete_book(ctx_.db_path, *current_book_id);
+    const BookId deleted_id = *current_book_id;
+    const auto deleted = books::delete_book(ctx_.db_path, deleted_id);
     if (!deleted) {
         report(*ctx_.dialogs, this, deleted.failure());
         return;
     }
+    // After the book is gone, never before: a failed deletion keeps its templates.
+    forget_templates(deleted_id);
     ctx_.dialogs->message(this, MessageKind::information, QStringLiteral("成功"),
                           QStringLiteral("帳簿「%1」を削除しました。").arg(name));
     load_initial_book();
@@ -352,7 +357,17 @@ void App::delete_current_book() {
 }
 
 void App::_on_open() {
-    if (const auto opened = book_files_.open_book_file()) show_added_book(*opened);
+    if (const auto opened = book_files_.open_book_file()) {
+        forget_templates(opened->id);
+        show_added_book(*opened);
+    }
+}
+
+void App::forget_templates(BookId book) {
+    const auto forgotten = templates::forget_book(
+        templates::templates_path(ctx_.db_path), book,
+        [this](const bookkeeping::Failure& failure) { report(*ctx_.dialogs, this, failure); });
+    if (!forgotten) report(*ctx_.dialogs, this, forgotten.failure());
 }
 
 void App::_on_save_as() {

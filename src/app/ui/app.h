@@ -74,6 +74,10 @@ class App : public QMainWindow {
     QPointer<QWidget> help_window;
 
   private:
+    // Drops the templates kept under a book id that was just deleted or given to a new book. The
+    // change to the books stands whatever happens here; a failure is a diagnostic line.
+    void forget_templates(BookId book);
+
     // A view of the main area: its name (what current_frame_name holds), its navigation button,
     // and its slot above.
     struct View {

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QBrush>
+#include <QHeaderView>
 #include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -67,6 +68,11 @@ HelpWindow::HelpWindow(QWidget* master) : QWidget(master, Qt::Window) {
     shortcut_table->setObjectName(QStringLiteral("shortcut_table"));
     shortcut_table->setModel(new ShortcutTableModel(shortcut_table));
     grid::setup_grid_table(shortcut_table, {3, 3, 6});
+    // Every row reads whole: long texts wrap and each row is as tall as its text. The list is a
+    // few dozen rows, so measuring them costs nothing, unlike the grids of the books.
+    shortcut_table->setWordWrap(true);
+    shortcut_table->setTextElideMode(Qt::ElideNone);
+    shortcut_table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(shortcut_table);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);

@@ -16,6 +16,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/theme.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -125,7 +126,7 @@ JournalEntryWindow::JournalEntryWindow(QWidget* master, const QStringList& accou
     save_box->addStretch(1);
     grid->addLayout(save_box, 3, 0);
 
-    // Esc discards the input, as the close button does.
+    // Esc closes as the close button does, asking first when there are changes.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
     auto* save_template = new QShortcut(QKeySequence(QStringLiteral("Ctrl+T")), this);
@@ -141,6 +142,7 @@ JournalEntryWindow::JournalEntryWindow(QWidget* master, const QStringList& accou
         _add_credit_row();
     }
     update_tab_order();
+    opened_with_ = current_draft();
 }
 
 QWidget* JournalEntryWindow::build_side(QWidget* parent, const QString& heading_text,
@@ -321,6 +323,9 @@ journal::EntryDraft JournalEntryWindow::current_draft() const {
 }
 
 void JournalEntryWindow::fill_from(const journal::EntryDraft& draft) {
+    // A copy or a template filled into an untouched editor is what it was opened with: nothing
+    // typed is lost by closing it.
+    const bool untouched = !has_changes();
     if (!draft.date_text.isEmpty()) date_entry->set_date_text(draft.date_text);
     description_entry->setText(draft.description);
     remove_all_rows();
@@ -331,6 +336,7 @@ void JournalEntryWindow::fill_from(const journal::EntryDraft& draft) {
     if (debit_rows.isEmpty()) _add_debit_row();
     if (credit_rows.isEmpty()) _add_credit_row();
     _update_balance_status();
+    if (untouched) opened_with_ = current_draft();
     // A template often leaves the amounts to type: the cursor waits in the first empty one.
     for (const auto* rows : {&debit_rows, &credit_rows}) {
         for (JournalEntryRow* row : *rows) {
@@ -374,7 +380,22 @@ void JournalEntryWindow::save_entry() {
                           entry_id ? QStringLiteral("仕訳が正常に更新されました。")
                                    : QStringLiteral("仕訳が正常に保存されました。"));
     if (on_save_callback) on_save_callback();
+    opened_with_ = current_draft();
     close();
+}
+
+bool JournalEntryWindow::has_changes() const {
+    return current_draft() != opened_with_;
+}
+
+void JournalEntryWindow::closeEvent(QCloseEvent* event) {
+    if (has_changes() &&
+        !ctx_.dialogs->ask_yes_no(this, QStringLiteral("確認"),
+                                  QStringLiteral("変更を破棄して閉じますか？"), false)) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void JournalEntryWindow::remove_all_rows() {

@@ -46,6 +46,9 @@ class JournalEntryWindow : public QWidget {
     void save_as_template();
     // Ctrl+Shift+T: the book's templates; the one chosen fills this editor, its date kept.
     void open_template_list();
+    // Whether the fields differ from what the editor was opened with: the entry as loaded, or a
+    // new entry as it was filled before anything was typed.
+    bool has_changes() const;
 
     std::optional<EntryId> entry_id;
     BookId book_id;
@@ -62,6 +65,10 @@ class JournalEntryWindow : public QWidget {
     QPushButton* add_credit_button = nullptr;
     QPushButton* save_button = nullptr;
 
+  protected:
+    // Esc and the window's close button ask first when typed work would be lost.
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     void remove_all_rows();
     QWidget* build_side(QWidget* parent, const QString& heading, QVBoxLayout** rows_layout,
@@ -73,6 +80,7 @@ class JournalEntryWindow : public QWidget {
     std::optional<QString> balancing_amount_for(const JournalEntryRow* row, bool debit) const;
 
     ViewContext ctx_;
+    journal::EntryDraft opened_with_;
     QVBoxLayout* debit_layout_ = nullptr;
     QVBoxLayout* credit_layout_ = nullptr;
 };

@@ -178,7 +178,7 @@ void LedgerFrame::export_to_csv() {
         this, QStringLiteral("%1 総勘定元帳をCSVエクスポート").arg(ledger->account_name),
         csv_file_types(), QStringLiteral(".csv"));
     if (!path) return;
-    const auto written = reports::export_ledger_csv(*path, *ledger);
+    const auto written = reports::export_ledger_csv(ctx_.db_path, *path, *ledger);
     if (!written) {
         report(*ctx_.dialogs, this, written.failure());
         return;

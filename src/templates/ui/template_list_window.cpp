@@ -84,10 +84,8 @@ TemplateListWindow::TemplateListWindow(
         button->setAutoDefault(true);
     column->addLayout(buttons);
 
-    connect(name_entry, &QLineEdit::textChanged, this, [this] {
-        const auto* chosen = selected();
-        show_matches(chosen ? std::optional(chosen->id) : std::nullopt);
-    });
+    // Typing chooses the best match, the first row, so that Enter takes what the name names.
+    connect(name_entry, &QLineEdit::textChanged, this, [this] { show_matches(std::nullopt); });
     connect(name_entry, &QLineEdit::returnPressed, this, [this] { apply_selected(); });
     connect(template_list, &QListView::activated, this, [this] { apply_selected(); });
     connect(apply_button, &QPushButton::clicked, this, [this] { apply_selected(); });
@@ -136,15 +134,26 @@ templates::DamageNotice TemplateListWindow::damage_notice() {
     return [this](const bookkeeping::Failure& failure) { report(*ctx_.dialogs, this, failure); };
 }
 
+std::optional<templates::BookKey> TemplateListWindow::book_key() {
+    auto key = templates::book_key(ctx_.db_path, book_id);
+    if (!key) {
+        report(*ctx_.dialogs, this, key.failure());
+        return std::nullopt;
+    }
+    return *key;
+}
+
 void TemplateListWindow::reload() {
     const auto* chosen = selected();
     const auto keep = chosen ? std::optional(chosen->id) : std::nullopt;
-    auto listed = templates::list_templates(path_, book_id, damage_notice());
-    if (!listed) {
-        report(*ctx_.dialogs, this, listed.failure());
-        templates_.clear();
-    } else {
-        templates_ = std::move(*listed);
+    templates_.clear();
+    if (const auto key = book_key()) {
+        auto listed = templates::list_templates(path_, *key, damage_notice());
+        if (!listed) {
+            report(*ctx_.dialogs, this, listed.failure());
+        } else {
+            templates_ = std::move(*listed);
+        }
     }
     show_matches(keep);
 }
@@ -197,11 +206,13 @@ void TemplateListWindow::rename_selected() {
     const auto* chosen = selected();
     if (!chosen) return;
     const templates::TemplateId id = chosen->id;
-    const auto name =
-        ctx_.dialogs->get_text(this, QStringLiteral("テンプレート名の変更"),
-                               QStringLiteral("「%1」の新しい名前:").arg(chosen->name));
+    const auto name = ctx_.dialogs->get_text(
+        this, QStringLiteral("テンプレート名の変更"),
+        QStringLiteral("「%1」の新しい名前:").arg(chosen->name), chosen->name);
     if (!name) return;
-    const auto renamed = templates::rename_template(path_, book_id, id, *name, damage_notice());
+    const auto key = book_key();
+    if (!key) return;
+    const auto renamed = templates::rename_template(path_, *key, id, *name, damage_notice());
     if (!renamed) report(*ctx_.dialogs, this, renamed.failure());
     reload();
 }
@@ -215,7 +226,9 @@ void TemplateListWindow::delete_selected() {
             QStringLiteral("テンプレート「%1」を削除してもよろしいですか？").arg(chosen->name),
             false))
         return;
-    const auto deleted = templates::delete_template(path_, book_id, id, damage_notice());
+    const auto key = book_key();
+    if (!key) return;
+    const auto deleted = templates::delete_template(path_, *key, id, damage_notice());
     if (!deleted) report(*ctx_.dialogs, this, deleted.failure());
     reload();
 }

@@ -53,6 +53,8 @@ class TemplateListWindow : public QWidget {
     void show_matches(std::optional<templates::TemplateId> keep);
     void show_preview();
     templates::DamageNotice damage_notice();
+    // The book as the application database has it now, or none after saying why.
+    std::optional<templates::BookKey> book_key();
 
     ViewContext ctx_;
     QString path_;

@@ -14,6 +14,11 @@ void save_draft_as_template(QWidget* owner, const ViewContext& ctx, BookId book,
         report(*ctx.dialogs, owner, filled.failure());
         return;
     }
+    const auto key = templates::book_key(ctx.db_path, book);
+    if (!key) {
+        report(*ctx.dialogs, owner, key.failure());
+        return;
+    }
     const QString title = QStringLiteral("テンプレートとして保存");
     const auto typed = ctx.dialogs->get_text(owner, title, QStringLiteral("テンプレート名:"));
     if (!typed) return;
@@ -24,7 +29,7 @@ void save_draft_as_template(QWidget* owner, const ViewContext& ctx, BookId book,
     };
     auto if_taken = templates::IfNameTaken::refuse;
     if (!name.isEmpty()) {
-        const auto listed = templates::list_templates(path, book, notice);
+        const auto listed = templates::list_templates(path, *key, notice);
         if (!listed) {
             report(*ctx.dialogs, owner, listed.failure());
             return;
@@ -42,7 +47,7 @@ void save_draft_as_template(QWidget* owner, const ViewContext& ctx, BookId book,
             if_taken = templates::IfNameTaken::replace;
         }
     }
-    const auto saved = templates::save_template(path, book, name, content, if_taken, notice);
+    const auto saved = templates::save_template(path, *key, name, content, if_taken, notice);
     if (!saved) {
         report(*ctx.dialogs, owner, saved.failure());
         return;

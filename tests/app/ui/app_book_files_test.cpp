@@ -56,9 +56,9 @@ class RealProgressBox : public Dialogs {
                                      const QString& default_extension) override {
         return scripted_.save_file(owner, title, types, default_extension);
     }
-    std::optional<QString> get_text(QWidget* owner, const QString& title,
-                                    const QString& prompt) override {
-        return scripted_.get_text(owner, title, prompt);
+    std::optional<QString> get_text(QWidget* owner, const QString& title, const QString& prompt,
+                                    const QString& initial_text) override {
+        return scripted_.get_text(owner, title, prompt, initial_text);
     }
     void diagnostic(const QString& line) override { scripted_.diagnostic(line); }
     void run_busy(QWidget* owner, const QString& label, Stoppable stoppable,

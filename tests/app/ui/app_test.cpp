@@ -9,9 +9,12 @@
 #include "storage/database.h"
 #include "support/core_fixture.h"
 #include "support/ui_scripted_dialogs.h"
+#include "templates/template_store.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QEnterEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -251,6 +254,55 @@ TEST_F(AppTest, DeletingKeepsTheChosenViewForTheNextBook) {
     ASSERT_TRUE(app->ledger_frame);
     EXPECT_EQ(app->ledger_frame->book_id, app->current_book_id);
     EXPECT_FALSE(app->no_book_frame);
+}
+
+// Templates live in their own file, so the book goes first and its templates after: a failure
+// there leaves the deletion standing. A book made with an id that still has templates (one a
+// restore took away) starts without them, even under the same name.
+TEST_F(AppTest, ABooksTemplatesGoWithItAndABookMadeLaterStartsWithoutAny) {
+    const QString path = templates::templates_path(db.path());
+    const templates::TemplateContent rent{QStringLiteral("家賃"), {}, {}};
+    const auto keep = [&](BookId id, const QString& book_name) {
+        ASSERT_TRUE(templates::save_template(path, {id, book_name}, QStringLiteral("家賃"), rent,
+                                             templates::IfNameTaken::refuse, {})
+                        .ok());
+    };
+    const auto kept = [&] {
+        SQLite::Database conn(path.toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement count(conn, "SELECT COUNT(*) FROM entry_templates");
+        count.executeStep();
+        return count.getColumn(0).getInt();
+    };
+    const BookId a = db.create_book(QStringLiteral("A"));
+    keep(a, QStringLiteral("A"));
+    auto app = start();
+    dialogs.yes_no_answers = {true};
+    app->delete_current_book();
+    EXPECT_EQ(kept(), 0);
+
+    const BookId next{raw(a) + 1};
+    keep(next, QStringLiteral("B"));
+    dialogs.text_answers = {QStringLiteral("B")};
+    app->create_new_book();
+    ASSERT_EQ(app->current_book_id, next);
+    EXPECT_EQ(kept(), 0);
+    EXPECT_EQ(dialogs.take().size(), 4);
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
+    dialogs.yes_no_answers = {true};
+    app->delete_current_book();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM books")), 0);
+    EXPECT_EQ(dialogs.take(),
+              (QStringList{
+                  QStringLiteral("question-warning|帳簿の削除|本当に帳簿「B」を削除しますか？\n\n"
+                                 "関連する全ての勘定科目や仕訳データも完全に削除され、"
+                                 "この操作は元に戻せません。"),
+                  QStringLiteral("information|成功|帳簿「B」を削除しました。")}));
+    const QStringList errors = dialogs.diagnostics.filter(QStringLiteral("DBエラー"));
+    ASSERT_EQ(errors.size(), 1) << dialogs.diagnostics.join("\n").toStdString();
+    EXPECT_TRUE(
+        errors[0].startsWith(QStringLiteral("DBエラー: テンプレートの削除に失敗しました: ")));
 }
 
 TEST_F(AppTest, PickingBooksSwitchesAndPickingTheCurrentOneRebuildsNothing) {

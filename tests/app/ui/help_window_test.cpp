@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
@@ -39,6 +40,20 @@ TEST(HelpWindow, F1InTheMainWindowListsEveryShortcutAndEscCloses) {
          {"F1", "Ctrl+F", "右クリック →「仕訳を検索...」", "Delete", "Ctrl+Shift+B",
           "Tab / Shift+Tab", "F4 / Alt+↓", "Ctrl+T", "右クリック →「逆仕訳を作成」", "*"}) {
         EXPECT_TRUE(keys.contains(QString::fromUtf8(expected))) << expected;
+    }
+    // Every row reads whole at the window's size: no text is cut short with "…".
+    EXPECT_EQ(table->textElideMode(), Qt::ElideNone);
+    const QFontMetrics metrics(table->font());
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QString text = table->model()->index(row, column).data().toString();
+            SCOPED_TRACE(text.toStdString());
+            const int width = table->columnWidth(column) - 8;
+            const QRect needed =
+                metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text);
+            EXPECT_LE(needed.width(), width);
+            EXPECT_LE(needed.height(), table->rowHeight(row) - 8);
+        }
     }
     // A second F1 brings the same window forward.
     QTest::keyClick(&app, Qt::Key_F1);

@@ -279,6 +279,62 @@ TEST_F(EntryWindow, EnterAddsNothingAndEscapeCloses) {
     EXPECT_EQ(callbacks, 0);
 }
 
+// Typed work is not thrown away without a word: Esc (or the window's close button) on an editor
+// that differs from what it was opened with asks once; いいえ keeps the editor as it was.
+TEST_F(EntryWindow, EscapeAsksBeforeThrowingTypedWorkAway) {
+    const QString asked = "question|確認|変更を破棄して閉じますか？";
+    const auto shown = [&](std::optional<EntryId> id) {
+        auto w = open(id);
+        w->show();
+        QApplication::setActiveWindow(w);
+        return w;
+    };
+    auto w = shown(std::nullopt);
+    w->description_entry->setFocus();
+    type_text(w->description_entry, "家賃");
+    dialogs.yes_no_answers = {false};
+    QTest::keyClick(w->description_entry, Qt::Key_Escape);
+    flush_deletes();
+    ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->description_entry->text(), "家賃");
+    EXPECT_EQ(dialogs.take(), QStringList{asked});
+    // Typed back to what it was: nothing to lose.
+    QTest::keyClick(w->description_entry, Qt::Key_Backspace);
+    QTest::keyClick(w->description_entry, Qt::Key_Backspace);
+    QTest::keyClick(w->description_entry, Qt::Key_Escape);
+    flush_deletes();
+    EXPECT_TRUE(w.isNull());
+
+    // An amount typed into a loaded entry; the close button asks as Esc does.
+    const EntryId id = db.post(book, "2024-04-01", QStringLiteral("売上"),
+                               {{"debit", 101, 500}, {"credit", 401, 500}});
+    w = shown(id);
+    w->debit_rows[0]->amount_entry->setFocus();
+    QTest::keyClick(w->debit_rows[0]->amount_entry, Qt::Key_0);
+    dialogs.yes_no_answers = {false, true};
+    w->close();
+    ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(w->isVisible());
+    QTest::keyClick(w->debit_rows[0]->amount_entry, Qt::Key_Escape);
+    flush_deletes();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(dialogs.take(), (QStringList{asked, asked}));
+    EXPECT_EQ(stored_lines(), (QStringList{"1 debit 101 500", "1 credit 401 500"}));
+
+    // Opened on an entry and on a copy, untouched: closes at once.
+    w = shown(id);
+    QTest::keyClick(w->description_entry, Qt::Key_Escape);
+    flush_deletes();
+    EXPECT_TRUE(w.isNull());
+    w = shown(std::nullopt);
+    w->fill_from({"2024-05-01", "売上", {{"101 - 現金", "500"}}, {{"401 - 売上", "500"}}});
+    QTest::keyClick(w->description_entry, Qt::Key_Escape);
+    flush_deletes();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
 TEST_F(EntryWindow, TabReachesTheButtonsAndComesBackToTheDateAndEnterPressesAButton) {
     auto w = open();
     w->show();

@@ -308,6 +308,16 @@ TEST_F(JournalView, ExportsTheJournalToTheChosenFile) {
     ASSERT_EQ(shown.size(), 2);
     EXPECT_TRUE(shown[1].startsWith(
         "error|エクスポートエラー|ファイルの書き込み中にエラーが発生しました: "));
+
+    // Choosing the application database, and confirming the overwrite in the file dialog, must
+    // not replace every book with a CSV file.
+    dialogs.file_answers = {db.path()};
+    view.export_to_csv();
+    EXPECT_EQ(dialogs.take(),
+              (QStringList{"save|仕訳帳をCSVエクスポート|",
+                           "error|エクスポートエラー|ファイルの書き込み中にエラーが発生しました: "
+                           "アプリのデータベースには保存できません"}));
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM journal_entries"), 1);
 }
 
 TEST_F(JournalView, ADatabaseErrorWhileListingIsADiagnosticLine) {

@@ -50,6 +50,7 @@ class Templates : public BookTest {
     ViewContext ctx{db.path(), &dialogs};
     QWidget master;
     QString path = templates::templates_path(db.path());
+    templates::BookKey key{book, QStringLiteral("テスト帳簿")};
     QStringList accounts{"101 - 現金", "102 - 普通預金", "521 - 消耗品費", "525 - 地代家賃"};
 
     QPointer<JournalEntryWindow> editor() {
@@ -61,7 +62,7 @@ class Templates : public BookTest {
     }
     void keep(const QString& name, const templates::TemplateContent& content) {
         ASSERT_TRUE(
-            templates::save_template(path, book, name, content, templates::IfNameTaken::refuse, {})
+            templates::save_template(path, key, name, content, templates::IfNameTaken::refuse, {})
                 .ok());
     }
     QStringList listed_names(const TemplateListWindow& w) const {
@@ -81,7 +82,7 @@ TEST_F(Templates, CtrlTKeepsTheEditorsDescriptionAndLinesUnderANameAskingBeforeR
     EXPECT_EQ(dialogs.take(),
               (QStringList{"text|テンプレートとして保存|テンプレート名:",
                            "information|成功|テンプレート「家賃」を保存しました。"}));
-    auto listed = templates::list_templates(path, book, {});
+    auto listed = templates::list_templates(path, key, {});
     ASSERT_TRUE(listed.ok());
     ASSERT_EQ(listed->size(), 1u);
     EXPECT_EQ((*listed)[0].name, "家賃");
@@ -99,13 +100,13 @@ TEST_F(Templates, CtrlTKeepsTheEditorsDescriptionAndLinesUnderANameAskingBeforeR
     w->save_as_template();
     EXPECT_EQ(dialogs.take(),
               (QStringList{"text|テンプレートとして保存|テンプレート名:", question}));
-    EXPECT_EQ(templates::list_templates(path, book, {})->at(0).content.debit_lines[0].amount,
+    EXPECT_EQ(templates::list_templates(path, key, {})->at(0).content.debit_lines[0].amount,
               "80000");
     dialogs.text_answers = {QStringLiteral("家賃")};
     dialogs.yes_no_answers = {true};
     w->save_as_template();
     EXPECT_EQ(dialogs.take().size(), 3);
-    EXPECT_EQ(templates::list_templates(path, book, {})->at(0).content.debit_lines[0].amount,
+    EXPECT_EQ(templates::list_templates(path, key, {})->at(0).content.debit_lines[0].amount,
               "85000");
 
     // Cancelled, or nothing to keep: nothing asked further, nothing written.
@@ -118,7 +119,7 @@ TEST_F(Templates, CtrlTKeepsTheEditorsDescriptionAndLinesUnderANameAskingBeforeR
     w->save_as_template();
     EXPECT_EQ(dialogs.take(),
               QStringList{"warning|入力エラー|テンプレートにする摘要か明細を入力してください。"});
-    EXPECT_EQ(templates::list_templates(path, book, {})->size(), 1u);
+    EXPECT_EQ(templates::list_templates(path, key, {})->size(), 1u);
     delete w;
 }
 
@@ -147,6 +148,44 @@ TEST_F(Templates, CtrlShiftTInTheEditorFillsItFromTheTemplateTypedKeepingItsDate
     EXPECT_EQ(rows_of(w->debit_rows), QStringList{"525 - 地代家賃|80000"});
     EXPECT_EQ(rows_of(w->credit_rows), QStringList{"102 - 普通預金|80000"});
     EXPECT_EQ(w->balance_label->text(), "貸借一致: 80,000");
+    EXPECT_TRUE(dialogs.shown.empty());
+    delete w;
+}
+
+// The highlight follows the typing: Enter takes the first match, not the row chosen before; a
+// row chosen with the arrows after typing is the one Enter takes.
+TEST_F(Templates, TypingHighlightsTheFirstMatchAndEnterTakesTheHighlightedOne) {
+    keep("家賃 月次", {"家賃", {{"525 - 地代家賃", "80000"}}, {}});
+    keep("月次 給与", {"給与", {{"521 - 消耗品費", "300000"}}, {}});
+    const auto open_list = [&] {
+        auto w = editor();
+        QTest::keyClick(w, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        return w;
+    };
+    auto w = open_list();
+    QPointer<TemplateListWindow> list = w->template_window;
+    ASSERT_TRUE(list);
+    ASSERT_EQ(listed_names(*list), (QStringList{"家賃 月次", "月次 給与"}));
+    EXPECT_EQ(list->template_list->currentIndex().row(), 0);
+    type_text(list->name_entry, "月次");
+    ASSERT_EQ(listed_names(*list), (QStringList{"月次 給与", "家賃 月次"}));
+    EXPECT_EQ(list->template_list->currentIndex().row(), 0);
+    EXPECT_EQ(list->selected()->name, "月次 給与");
+    QTest::keyClick(list->name_entry, Qt::Key_Return);
+    flush_deletes();
+    EXPECT_FALSE(list);
+    EXPECT_EQ(w->description_entry->text(), "給与");
+    delete w;
+
+    w = open_list();
+    list = w->template_window;
+    ASSERT_TRUE(list);
+    type_text(list->name_entry, "月次");
+    QTest::keyClick(list->name_entry, Qt::Key_Down);
+    EXPECT_EQ(list->selected()->name, "家賃 月次");
+    QTest::keyClick(list->name_entry, Qt::Key_Return);
+    flush_deletes();
+    EXPECT_EQ(w->description_entry->text(), "家賃");
     EXPECT_TRUE(dialogs.shown.empty());
     delete w;
 }
@@ -207,6 +246,7 @@ TEST_F(Templates, RenamedAndDeletedFromTheList) {
               (QStringList{"text|テンプレート名の変更|「家賃」の新しい名前:",
                            "warning|入力エラー|「カード」という名前のテンプレートは既にあります。",
                            "text|テンプレート名の変更|「家賃」の新しい名前:"}));
+    EXPECT_EQ(dialogs.text_initials, (QStringList{"家賃", "家賃"})) << "offered to edit";
     EXPECT_EQ(listed_names(*list), (QStringList{"カード", "事務所家賃"}));
     EXPECT_EQ(list->template_list->currentIndex().row(), 1) << "the renamed one stays chosen";
 
