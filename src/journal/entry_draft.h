@@ -16,6 +16,7 @@ namespace journal {
 struct DraftLine {
     QString account;
     QString amount;
+    friend bool operator==(const DraftLine&, const DraftLine&) = default;
 };
 
 // What the editor holds when "保存" is pressed. date_text is empty when the picker shows no
@@ -25,6 +26,7 @@ struct EntryDraft {
     QString description;
     std::vector<DraftLine> debit_lines;
     std::vector<DraftLine> credit_lines;
+    friend bool operator==(const EntryDraft&, const EntryDraft&) = default;
 };
 
 struct CheckedLine {
