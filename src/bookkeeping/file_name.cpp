@@ -8,8 +8,7 @@ namespace {
 constexpr qsizetype MAX_PART = 80;
 
 bool forbidden(QChar c) {
-    return c.unicode() < 0x20 || c.unicode() == 0x7F ||
-           QStringLiteral("\\/:*?\"<>|").contains(c);
+    return c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("\\/:*?\"<>|").contains(c);
 }
 
 QString safe_part(const QString& text) {

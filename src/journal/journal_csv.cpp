@@ -82,8 +82,7 @@ bool read_by_id(SQLite::Database& db, BookId book, const EntrySelection* only) {
     SQLite::Statement count(db, "SELECT COUNT(*) FROM journal_entries WHERE book_id = ?");
     count.bind(1, raw(book));
     count.executeStep();
-    if (only->size() * 4 >= static_cast<std::uint64_t>(count.getColumn(0).getInt64()))
-        return false;
+    if (only->size() * 4 >= static_cast<std::uint64_t>(count.getColumn(0).getInt64())) return false;
     db.exec("CREATE TEMP TABLE selected_entries (id INTEGER PRIMARY KEY)");
     SQLite::Statement insert(db, "INSERT OR IGNORE INTO temp.selected_entries (id) VALUES (?)");
     for (const std::int64_t id : *only) {
@@ -236,8 +235,9 @@ std::vector<JournalLines::Line> read_lines_joined(SQLite::Database& db, BookId b
 }  // namespace
 
 // The entries come in record order through the book's date index; the lines are read in one
-// pass over the table and put in order here. A small selection is read through its ids instead. A single query that joins and sorts them all costs
-// SQLite more than twice as much at a million lines.
+// pass over the table and put in order here. A small selection is read through its ids instead. A
+// single query that joins and sorts them all costs SQLite more than twice as much at a million
+// lines.
 bookkeeping::Result<JournalLines> read_journal_lines(const QString& db_path, BookId book,
                                                      const EntrySelection* only) {
     try {

@@ -52,12 +52,19 @@ bool is_comma(QChar c) {
 }
 
 // The amount as the program shows it ("1,000", "¥1,000") turned into what the whole-number rule
-// reads: a yen sign before the digits (after a sign, if any) and commas between groups of three
+// reads: a yen sign before the digits (before or after a sign) and commas between groups of three
 // digits are dropped. Text that is not so written is left for the rule to refuse.
 QString without_amount_marks(const QString& text) {
     QString t = text.trimmed();
-    const qsizetype sign = !t.isEmpty() && (t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+'));
-    if (t.size() > sign && is_yen(t[sign])) t.remove(sign, 1);
+    const auto signed_at = [&t](qsizetype at) {
+        return t.size() > at && (t[at] == QLatin1Char('-') || t[at] == QLatin1Char('+'));
+    };
+    if (!t.isEmpty() && is_yen(t[0])) {
+        t.remove(0, 1);
+    } else if (signed_at(0) && t.size() > 1 && is_yen(t[1])) {
+        t.remove(1, 1);
+    }
+    const qsizetype sign = signed_at(0) ? 1 : 0;
     if (std::none_of(t.cbegin(), t.cend(), is_comma)) return t;
     const QString digits = t.mid(sign);
     qsizetype group = 0;
@@ -244,16 +251,15 @@ void find_text_page(SQLite::Database& db, const Terms& t, const std::optional<Cu
     for (const int stage : {PROBE_ENTRIES, PROBE_ENTRIES * 8}) {
         const std::optional<Cursor> boundary = probe_boundary(db, t, from, stage);
         const std::size_t before = found.size();
-        read_found(db,
-                   sql::newest_entries(t, LineStart::none, Walk::date_index, from, boundary,
-                                       left()),
-                   found);
+        read_found(
+            db, sql::newest_entries(t, LineStart::none, Walk::date_index, from, boundary, left()),
+            found);
         if (!boundary || left() <= 0) return;
         from = boundary;
         if (found.size() - before >= FEW_MATCHES) {
             read_found(db,
-                       sql::newest_entries(t, LineStart::none, Walk::date_index, from,
-                                           std::nullopt, left()),
+                       sql::newest_entries(t, LineStart::none, Walk::date_index, from, std::nullopt,
+                                           left()),
                        found);
             return;
         }
@@ -359,11 +365,10 @@ Result<MatchSummary> summarize_matches(const QString& db_path, const SearchPlan&
         }
         // Each half of an amount sums without overflow however many lines there are.
         const Sql matches = all_matches(plan, t, "e.id AS id");
-        SQLite::Statement sum(db,
-                              "SELECT SUM(d.amount >> 32), SUM(d.amount & 4294967295) FROM (" +
-                                  matches.text +
-                                  ") m CROSS JOIN journal_details d ON d.entry_id = m.id "
-                                  "WHERE d.type = 'debit'");
+        SQLite::Statement sum(db, "SELECT SUM(d.amount >> 32), SUM(d.amount & 4294967295) FROM (" +
+                                      matches.text +
+                                      ") m CROSS JOIN journal_details d ON d.entry_id = m.id "
+                                      "WHERE d.type = 'debit'");
         matches.apply(sum);
         sum.executeStep();
         summary.total = exact_total({sum.getColumn(0).getInt64(), sum.getColumn(1).getInt64()});
@@ -387,8 +392,7 @@ MatchSummary summarize_rows(const std::vector<ResultRow>& rows) {
 QString delete_question(const ResultRow& row) {
     const QString description = row.description.value_or(QString());
     return QStringLiteral("この仕訳を削除してもよろしいですか？\n\n日付: %1\n摘要: %2\n金額: %3")
-        .arg(row.entry_date,
-             description.isEmpty() ? QStringLiteral("（なし）") : description,
+        .arg(row.entry_date, description.isEmpty() ? QStringLiteral("（なし）") : description,
              row.debit_total.grouped());
 }
 

@@ -36,9 +36,9 @@ struct SearchConditions {
     std::optional<std::int64_t> amount_from;  // some line's amount, inclusive
     std::optional<std::int64_t> amount_to;
     std::optional<std::int64_t> account_code;  // some line of this account ...
-    QString account_name;  // ... or of the account of this name, when no code was typed ...
+    QString account_name;      // ... or of the account of this name, when no code was typed ...
     Side side = Side::either;  // ... on this side
-    QString folded_text;                       // fold() of the typed text; empty for none
+    QString folded_text;       // fold() of the typed text; empty for none
 
     friend bool operator==(const SearchConditions&, const SearchConditions&) = default;
 };

@@ -171,8 +171,7 @@ Sql matching_entries(const Terms& t, LineStart start, Walk walk, const char* col
 
 Sql newest_entries(const Terms& t, LineStart start, Walk walk, const std::optional<Cursor>& after,
                    const std::optional<Cursor>& down_to, int limit) {
-    Sql sql =
-        matching_entries(t, start, walk, "e.id, e.entry_date, e.description", after, down_to);
+    Sql sql = matching_entries(t, start, walk, "e.id, e.entry_date, e.description", after, down_to);
     sql << " ORDER BY e.entry_date DESC, e.id DESC LIMIT ";
     sql.bind(std::int64_t{limit});
     return sql;

@@ -152,7 +152,8 @@ TEST_F(JournalStore, AnEntryWithLinesTheEditorCannotShowIsNotEdited) {
         ASSERT_FALSE(saved.ok());
         EXPECT_EQ(saved.failure(), refusal);
         EXPECT_EQ(db.snapshot(), before);
-        ASSERT_TRUE(journal::delete_entry(db.path(), book, id).ok()) << "deleting it stays possible";
+        ASSERT_TRUE(journal::delete_entry(db.path(), book, id).ok())
+            << "deleting it stays possible";
     }
     const EntryId plain = db.post(book, "2024-04-01", QStringLiteral("普通"),
                                   {{"debit", 101, 1}, {"credit", 401, 1}});
@@ -201,8 +202,8 @@ TEST_F(JournalStore, DeletingRemovesTheLinesAndTheEntryTogether) {
 
 TEST_F(JournalStore, DeletingRefusesAnEntryOfAnotherBook) {
     const BookId other = db.create_book(QStringLiteral("別の帳簿"));
-    const EntryId theirs = db.post(other, "2024-04-01", QStringLiteral("別"),
-                                   {{"debit", 101, 1}, {"credit", 401, 1}});
+    const EntryId theirs =
+        db.post(other, "2024-04-01", QStringLiteral("別"), {{"debit", 101, 1}, {"credit", 401, 1}});
     const QString before = db.snapshot();
     for (const EntryId id : {theirs, EntryId{raw(theirs) + 100}}) {
         const auto deleted = journal::delete_entry(db.path(), book, id);

@@ -146,9 +146,9 @@ TEST(SearchConditionsCheck, AmountsAreReadAsTheProgramShowsThem) {
         const char* typed;
         std::int64_t value;
     } cases[] = {
-        {"1,000", 1000},       {"¥1,000", 1000},       {"￥１，０００", 1000},
+        {"1,000", 1000},          {"¥1,000", 1000},   {"￥１，０００", 1000},
         {" 1,234,567 ", 1234567}, {"-¥1,000", -1000}, {"¥-1,000", -1000},
-        {"１２３４", 1234},     {"¥500", 500},          {"999", 999},
+        {"１２３４", 1234},       {"¥500", 500},      {"999", 999},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -451,10 +451,10 @@ TEST_F(SearchPlans, EveryPlanListsExactlyTheMatchesInJournalOrder) {
              i.date_to = "2020-06-30";
          }),
          Start::date_index, "a month"},
-        {with([](SearchInput& i) { i.amount_from = i.amount_to = "500"; }),
-         Start::amount_lines, "an exact amount: few lines, started from"},
-        {with([](SearchInput& i) { i.amount_from = i.amount_to = "550"; }),
-         Start::amount_lines, "an amount found twice in some entries"},
+        {with([](SearchInput& i) { i.amount_from = i.amount_to = "500"; }), Start::amount_lines,
+         "an exact amount: few lines, started from"},
+        {with([](SearchInput& i) { i.amount_from = i.amount_to = "550"; }), Start::amount_lines,
+         "an amount found twice in some entries"},
         {with([](SearchInput& i) {
              i.amount_from = "100";
              i.amount_to = "3000";
@@ -478,15 +478,17 @@ TEST_F(SearchPlans, EveryPlanListsExactlyTheMatchesInJournalOrder) {
         {with([](SearchInput& i) { i.account = "111"; }), Start::account_lines, "a rare account"},
         {with([](SearchInput& i) { i.account = "売掛金"; }), Start::account_lines,
          "a rare account by its bare name"},
-        {with([](SearchInput& i) { i.text = "売上"; }), Start::newest_text, "a frequent text: found among the newest"},
+        {with([](SearchInput& i) { i.text = "売上"; }), Start::newest_text,
+         "a frequent text: found among the newest"},
         {with([](SearchInput& i) {
              i.text = "売上";
              i.amount_from = "100";
              i.amount_to = "600";
          }),
-         Start::newest_text, "a text with an amount: a few among the newest, the rest close behind"},
-        {with([](SearchInput& i) { i.text = "レアケース"; }),
-         Start::newest_text, "a rare text: the newest first, then the rest scanned"},
+         Start::newest_text,
+         "a text with an amount: a few among the newest, the rest close behind"},
+        {with([](SearchInput& i) { i.text = "レアケース"; }), Start::newest_text,
+         "a rare text: the newest first, then the rest scanned"},
         {with([](SearchInput& i) {
              i.text = "ﾚｱ";
              i.date_from = "2020-01-01";
@@ -588,9 +590,8 @@ TEST_F(SearchPlans, ExportedResultsAreTheJournalCsvsRecordsOfThoseEntries) {
                 expected_file += journal_records[i] + '\n';
         }
         const QString file = QDir(db.dir()).filePath(QStringLiteral("検索結果.csv"));
-        ASSERT_TRUE(search::export_results_csv(db.path(), plan_of(db.path(), book, conditions),
-                                               file)
-                        .ok());
+        ASSERT_TRUE(
+            search::export_results_csv(db.path(), plan_of(db.path(), book, conditions), file).ok());
         QFile in(file);
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         EXPECT_EQ(in.readAll(), expected_file);

@@ -52,8 +52,7 @@ class ScriptedDialogs : public Dialogs {
     std::optional<QString> open_file(QWidget* owner, const QString& title,
                                      const QList<FileType>& types) override;
     std::optional<QString> save_file(QWidget* owner, const QString& title,
-                                     const QList<FileType>& types,
-                                     const QString& default_extension,
+                                     const QList<FileType>& types, const QString& default_extension,
                                      const QString& proposed_name) override;
     std::optional<QString> get_text(QWidget* owner, const QString& title,
                                     const QString& prompt) override;

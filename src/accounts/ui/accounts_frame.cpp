@@ -5,9 +5,9 @@
 #include "accounts/ui/accounts_table_model.h"
 #include "widgets/dialogs.h"
 #include "widgets/grid_table.h"
+#include "widgets/raise_or_create.h"
 #include "widgets/theme.h"
 #include "widgets/view_layout.h"
-#include "widgets/raise_or_create.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

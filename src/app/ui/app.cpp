@@ -11,8 +11,8 @@
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/trial_balance_frame.h"
 #include "widgets/dialogs.h"
-#include "widgets/theme.h"
 #include "widgets/raise_or_create.h"
+#include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QFrame>

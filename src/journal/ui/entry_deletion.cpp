@@ -4,8 +4,8 @@
 #include "widgets/dialogs.h"
 #include "widgets/view_context.h"
 
-bool confirm_and_delete_entry(QWidget* owner, const ViewContext& ctx, BookId book,
-                              EntryId entry_id, const QString& question) {
+bool confirm_and_delete_entry(QWidget* owner, const ViewContext& ctx, BookId book, EntryId entry_id,
+                              const QString& question) {
     if (!ctx.dialogs->ask_yes_no(owner, QStringLiteral("仕訳の削除"), question, false))
         return false;
     const auto deleted = journal::delete_entry(ctx.db_path, book, entry_id);

@@ -14,8 +14,8 @@
 #include "templates/ui/template_saving.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
-#include "widgets/theme.h"
 #include "widgets/raise_or_create.h"
+#include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QGridLayout>

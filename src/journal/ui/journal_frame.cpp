@@ -265,8 +265,8 @@ void JournalFrame::open_journal_entry_window(std::optional<EntryId> entry_id) {
 
 void JournalFrame::open_editor(QWidget* owner, const EditorSubject& subject) {
     if (!book_id) return;
-    EntryEditorOpener{ctx_, *book_id, accounts, [this] { journal_changed(); }}.open(
-        entry_window, owner, subject);
+    EntryEditorOpener{ctx_, *book_id, accounts, [this] { journal_changed(); }}.open(entry_window,
+                                                                                    owner, subject);
 }
 
 void JournalFrame::journal_changed() {

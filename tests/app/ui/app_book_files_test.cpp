@@ -52,8 +52,7 @@ class RealProgressBox : public Dialogs {
         return scripted_.open_file(owner, title, types);
     }
     std::optional<QString> save_file(QWidget* owner, const QString& title,
-                                     const QList<FileType>& types,
-                                     const QString& default_extension,
+                                     const QList<FileType>& types, const QString& default_extension,
                                      const QString& proposed_name) override {
         return scripted_.save_file(owner, title, types, default_extension, proposed_name);
     }

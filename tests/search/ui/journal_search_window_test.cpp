@@ -220,9 +220,9 @@ TEST_F(SearchWindow, TabLeavesTheResultsAndCtrlEndGoesToTheLastResult) {
     EXPECT_EQ(w->results_model->rowCount(), 133);
     EXPECT_FALSE(w->results_model->canFetchMore({}));
     EXPECT_EQ(w->results_table->currentIndex().row(), 132);
-    EXPECT_EQ(w->selected_entry(), EntryId{db.scalar(
-                                        "SELECT id FROM journal_entries ORDER BY entry_date, id "
-                                        "LIMIT 1")});
+    EXPECT_EQ(w->selected_entry(),
+              EntryId{db.scalar("SELECT id FROM journal_entries ORDER BY entry_date, id "
+                                "LIMIT 1")});
     QTest::keyClick(w->results_table, Qt::Key_Tab);
     EXPECT_FALSE(w->results_table->hasFocus());
     EXPECT_EQ(w->results_table->currentIndex().row(), 132) << "the row stays chosen";
@@ -356,8 +356,8 @@ TEST_F(SearchWindow, RowsArriveAsTheListScrolls) {
     w->show();
     EXPECT_EQ(w->results_model->rowCount(), SearchResultsModel::PAGE_SIZE);
     // The count of a list longer than its first rows comes from another thread.
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return w->count_label->text() == QStringLiteral("133 件　合計金額 103,130"); }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return w->count_label->text() == QStringLiteral("133 件　合計金額 103,130"); }));
     for (int i = 0; i < 10 && w->results_model->canFetchMore({}); ++i) {
         auto* bar = w->results_table->verticalScrollBar();
         bar->setValue(bar->maximum());
