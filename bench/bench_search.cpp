@@ -65,8 +65,14 @@ void search_first_page(benchmark::State& state, const std::string& kind) {
         state.SkipWithError("bad conditions");
         return;
     }
+    // The plan is part of what the window does before its first screenful.
     for (auto _ : state) {
-        auto page = search::search_page(book.path, book.id, *conditions, std::nullopt, 50);
+        auto plan = search::plan_search(book.path, book.id, *conditions);
+        if (!plan) {
+            state.SkipWithError(plan.failure().text.toStdString().c_str());
+            break;
+        }
+        auto page = search::search_page(book.path, *plan, std::nullopt, 50);
         if (!page) state.SkipWithError(page.failure().text.toStdString().c_str());
         benchmark::DoNotOptimize(page);
     }
@@ -185,12 +191,18 @@ void BM_SearchCombined_Floor(benchmark::State& state) {
           [](SQLite::Statement& q, BookId book) { q.bind(1, raw(book)); });
 }
 
-// The match count the window shows once the first page is up, read on another thread.
+// The match count (and total) the window shows once the first page is up, read on another
+// thread by the plan the page was read by.
 void BM_SearchCountText(benchmark::State& state) {
     const Book& book = book_of_size(state.range(0));
     const auto conditions = search::read_conditions(input_for("text"));
+    const auto plan = search::plan_search(book.path, book.id, *conditions);
+    if (!plan) {
+        state.SkipWithError("plan failed");
+        return;
+    }
     for (auto _ : state) {
-        auto count = search::count_matches(book.path, book.id, *conditions);
+        auto count = search::summarize_matches(book.path, *plan);
         if (!count) state.SkipWithError("count failed");
         benchmark::DoNotOptimize(count);
     }

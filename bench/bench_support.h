@@ -29,7 +29,7 @@ class SilentDialogs : public Dialogs {
         return std::nullopt;
     }
     std::optional<QString> save_file(QWidget*, const QString&, const QList<FileType>&,
-                                     const QString&) override {
+                                     const QString&, const QString&) override {
         return std::nullopt;
     }
     std::optional<QString> get_text(QWidget*, const QString&, const QString&,

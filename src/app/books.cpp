@@ -146,4 +146,15 @@ Status delete_book(const QString& db_path, BookId id) {
     }
 }
 
+Result<QString> book_name(const QString& db_path, BookId id) {
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Statement query(db, "SELECT name FROM books WHERE id = ?");
+        query.bind(1, raw(id));
+        return query.executeStep() ? storage::text_or_empty(query.getColumn(0)) : QString();
+    } catch (const std::exception& e) {
+        return db_diagnostic(e);
+    }
+}
+
 }  // namespace books

@@ -48,4 +48,7 @@ Result<BookId> create_book(const QString& db_path, const QString& name);
 // Failure: "データベースエラー"; the book stays.
 Status delete_book(const QString& db_path, BookId id);
 
+// The book's name; empty when there is no such book. Failure: a diagnostic.
+Result<QString> book_name(const QString& db_path, BookId id);
+
 }  // namespace books

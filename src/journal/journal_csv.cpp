@@ -74,13 +74,36 @@ class IdPositions {
     std::vector<std::pair<std::int64_t, std::uint32_t>> sorted_;
 };
 
+// Whether the selection is read entry by entry through a table of its ids rather than by
+// walking the whole book: when it holds a small part of the book, so that an export costs what
+// its records cost.
+bool read_by_id(SQLite::Database& db, BookId book, const EntrySelection* only) {
+    if (!only) return false;
+    SQLite::Statement count(db, "SELECT COUNT(*) FROM journal_entries WHERE book_id = ?");
+    count.bind(1, raw(book));
+    count.executeStep();
+    if (only->size() * 4 >= static_cast<std::uint64_t>(count.getColumn(0).getInt64())) return false;
+    db.exec("CREATE TEMP TABLE selected_entries (id INTEGER PRIMARY KEY)");
+    SQLite::Statement insert(db, "INSERT OR IGNORE INTO temp.selected_entries (id) VALUES (?)");
+    for (const std::int64_t id : *only) {
+        insert.bind(1, id);
+        insert.exec();
+        insert.reset();
+    }
+    return true;
+}
+
 // Reads the book's entries (only the selected ones, when there is a selection) in record order
 // into result, their texts into its store, and gives their ids in that order.
 std::vector<std::int64_t> read_entries(SQLite::Database& db, BookId book,
-                                       const EntrySelection* only, JournalLines& result) {
-    SQLite::Statement entries(db,
-                              "SELECT id, entry_date, description FROM journal_entries "
-                              "WHERE book_id = ? ORDER BY entry_date, id");
+                                       const EntrySelection* only, bool by_id,
+                                       JournalLines& result) {
+    SQLite::Statement entries(
+        db, by_id ? "SELECT e.id, e.entry_date, e.description FROM temp.selected_entries s "
+                    "CROSS JOIN journal_entries e ON e.id = s.id WHERE e.book_id = ? "
+                    "ORDER BY e.entry_date, e.id"
+                  : "SELECT id, entry_date, description FROM journal_entries "
+                    "WHERE book_id = ? ORDER BY entry_date, id");
     entries.bind(1, raw(book));
     const auto store = [&result](std::string_view bytes) {
         const JournalLines::Text text{static_cast<std::size_t>(result.texts.size()), bytes.size()};
@@ -127,12 +150,19 @@ struct UnorderedLine {
 // anything but the text "debit" or "credit": where the types are of mixed kinds, only SQLite's
 // own comparison settles their order.
 std::optional<std::vector<UnorderedLine>> read_lines_in_table_order(
-    SQLite::Database& db, const IdPositions& entries, const AccountPositions& accounts) {
+    SQLite::Database& db, bool by_id, const IdPositions& entries,
+    const AccountPositions& accounts) {
     std::vector<UnorderedLine> read;
-    read.reserve(
-        static_cast<std::size_t>(db.execAndGet("SELECT COUNT(*) FROM journal_details").getInt64()));
+    if (!by_id) {
+        read.reserve(static_cast<std::size_t>(
+            db.execAndGet("SELECT COUNT(*) FROM journal_details").getInt64()));
+    }
     SQLite::Statement lines(
-        db, "SELECT id, entry_id, account_id, type, amount FROM journal_details NOT INDEXED");
+        db, by_id ? "SELECT d.id, d.entry_id, d.account_id, d.type, d.amount "
+                    "FROM temp.selected_entries s CROSS JOIN journal_details d "
+                    "ON d.entry_id = s.id"
+                  : "SELECT id, entry_id, account_id, type, amount FROM journal_details "
+                    "NOT INDEXED");
     while (lines.executeStep()) {
         // Only whole-number ids match a row's id, as the join's equality would.
         const SQLite::Column entry_id = lines.getColumn(1);
@@ -205,8 +235,9 @@ std::vector<JournalLines::Line> read_lines_joined(SQLite::Database& db, BookId b
 }  // namespace
 
 // The entries come in record order through the book's date index; the lines are read in one
-// pass over the table and put in order here. A single query that joins and sorts them all costs
-// SQLite more than twice as much at a million lines.
+// pass over the table and put in order here. A small selection is read through its ids instead. A
+// single query that joins and sorts them all costs SQLite more than twice as much at a million
+// lines.
 bookkeeping::Result<JournalLines> read_journal_lines(const QString& db_path, BookId book,
                                                      const EntrySelection* only) {
     try {
@@ -214,9 +245,10 @@ bookkeeping::Result<JournalLines> read_journal_lines(const QString& db_path, Boo
         // One snapshot, even if another copy of the program writes meanwhile.
         SQLite::Transaction snapshot(db);
         JournalLines result;
-        const IdPositions entries(read_entries(db, book, only, result));
+        const bool by_id = read_by_id(db, book, only);
+        const IdPositions entries(read_entries(db, book, only, by_id, result));
         const AccountPositions accounts = read_accounts(db, result);
-        auto read = read_lines_in_table_order(db, entries, accounts);
+        auto read = read_lines_in_table_order(db, by_id, entries, accounts);
         result.lines = read ? in_record_order(*read, result.entries.size())
                             : read_lines_joined(db, book, entries, accounts);
         return result;

@@ -33,18 +33,32 @@ std::vector<PageRow> read_page_rows(SQLite::Database& db, BookId book, std::int6
     entries.bind(1, raw(book));
     entries.bind(2, items_per_page);
     entries.bind(3, (std::max<std::int64_t>(page_number, 1) - 1) * items_per_page);
-    QHash<std::int64_t, std::size_t> position;
     while (entries.executeStep()) {
         const std::int64_t id = entries.getColumn(0).getInt64();
-        position.insert(id, rows.size());
         rows.push_back({EntryId{id},
                         storage::text_or_empty(entries.getColumn(1)),
                         storage::optional_text(entries.getColumn(2)),
                         {},
                         {}});
     }
-    if (rows.empty()) return rows;
+    read_page_lines(db, rows);
+    return rows;
+}
 
+std::int64_t count_entries(SQLite::Database& db, BookId book) {
+    SQLite::Statement count(db, "SELECT COUNT(*) FROM journal_entries WHERE book_id = ?");
+    count.bind(1, raw(book));
+    count.executeStep();
+    return count.getColumn(0).getInt64();
+}
+
+}  // namespace
+
+void read_page_lines(SQLite::Database& db, std::vector<PageRow>& rows) {
+    if (rows.empty()) return;
+    QHash<std::int64_t, std::size_t> position;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        position.insert(raw(rows[i].id), i);
     // Bound placeholders, one per listed entry: at most a page's worth.
     QString sql = QStringLiteral(
         "SELECT d.entry_id, d.type, a.name, d.amount FROM journal_details d "
@@ -65,17 +79,7 @@ std::vector<PageRow> read_page_rows(SQLite::Database& db, BookId book, std::int6
             row.credit_lines.push_back(std::move(line));
         }
     }
-    return rows;
 }
-
-std::int64_t count_entries(SQLite::Database& db, BookId book) {
-    SQLite::Statement count(db, "SELECT COUNT(*) FROM journal_entries WHERE book_id = ?");
-    count.bind(1, raw(book));
-    count.executeStep();
-    return count.getColumn(0).getInt64();
-}
-
-}  // namespace
 
 bookkeeping::Result<std::int64_t> count_journal_entries(const QString& db_path, BookId book) {
     try {

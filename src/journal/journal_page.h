@@ -9,6 +9,10 @@
 #include <optional>
 #include <vector>
 
+namespace SQLite {
+class Database;
+}
+
 namespace journal {
 
 inline constexpr int ITEMS_PER_PAGE = 50;
@@ -50,6 +54,10 @@ bookkeeping::Result<std::int64_t> count_journal_entries(const QString& db_path, 
 bookkeeping::Result<std::vector<PageRow>> read_journal_page(const QString& db_path, BookId book,
                                                             std::int64_t page_number,
                                                             int items_per_page = ITEMS_PER_PAGE);
+
+// Fills each row's lines (both sides, by ascending line id, as a card shows them) for those
+// entries alone, in one statement on db. Throws as SQLiteCpp does.
+void read_page_lines(SQLite::Database& db, std::vector<PageRow>& rows);
 
 // The count and one page, the requested page moved back onto the last one.
 bookkeeping::Result<JournalPage> load_journal_page(const QString& db_path, BookId book,

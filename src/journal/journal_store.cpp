@@ -196,10 +196,16 @@ Result<EntryId> save_entry(const QString& db_path, BookId book, std::optional<En
     }
 }
 
-Status delete_entry(const QString& db_path, EntryId id) {
+Status delete_entry(const QString& db_path, BookId book, EntryId id) {
     try {
         SQLite::Database db = open_database(db_path);
         SQLite::Transaction transaction(db);
+        SQLite::Statement owner(db, "SELECT 1 FROM journal_entries WHERE id = ? AND book_id = ?");
+        owner.bind(1, raw(id));
+        owner.bind(2, raw(book));
+        if (!owner.executeStep())
+            return error(QStringLiteral("エラー"),
+                         QStringLiteral("削除する仕訳がこの帳簿に見つかりません。"));
         SQLite::Statement lines(db, "DELETE FROM journal_details WHERE entry_id = ?");
         lines.bind(1, raw(id));
         lines.exec();

@@ -55,7 +55,9 @@ bookkeeping::Failure unshown_lines_refusal(std::int64_t count);
 Result<EntryId> save_entry(const QString& db_path, BookId book, std::optional<EntryId> entry_id,
                            const EntryDraft& draft);
 
-// Deletes the entry's lines, then the entry, committed together. Failure: "データベースエラー".
-Status delete_entry(const QString& db_path, EntryId id);
+// Deletes the entry's lines, then the entry, committed together, when the entry belongs to the
+// book; a window may still hold an id that now names another book's entry. Failures: "エラー"
+// when the book has no such entry, "データベースエラー".
+Status delete_entry(const QString& db_path, BookId book, EntryId id);
 
 }  // namespace journal

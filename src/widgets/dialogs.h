@@ -46,9 +46,17 @@ class Dialogs {
                             bool warning_icon) = 0;
     virtual std::optional<QString> open_file(QWidget* owner, const QString& title,
                                              const QList<FileType>& types) = 0;
+    // proposed_name, when not empty, is the file name the dialog offers, in the folder last saved
+    // to; without one the dialog offers nothing.
     virtual std::optional<QString> save_file(QWidget* owner, const QString& title,
                                              const QList<FileType>& types,
-                                             const QString& default_extension) = 0;
+                                             const QString& default_extension,
+                                             const QString& proposed_name) = 0;
+    std::optional<QString> save_file(QWidget* owner, const QString& title,
+                                     const QList<FileType>& types,
+                                     const QString& default_extension) {
+        return save_file(owner, title, types, default_extension, QString());
+    }
     // The typed text, or none when cancelled. The field starts with initial_text, selected; the
     // prompt is shown as plain text.
     virtual std::optional<QString> get_text(QWidget* owner, const QString& title,

@@ -3,11 +3,14 @@
 #include "widgets/busy_box.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -61,14 +64,26 @@ std::optional<QString> QtDialogs::open_file(QWidget* owner, const QString& title
 
 std::optional<QString> QtDialogs::save_file(QWidget* owner, const QString& title,
                                             const QList<FileType>& types,
-                                            const QString& default_extension) {
+                                            const QString& default_extension,
+                                            const QString& proposed_name) {
     QFileDialog dialog(owner, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(name_filters(types));
     dialog.setDefaultSuffix(without_dot(default_extension));
+    if (!proposed_name.isEmpty()) {
+        // The user's documents until something has been saved in this run.
+        QString folder = last_save_folder_;
+        if (folder.isEmpty() || !QDir(folder).exists())
+            folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+        dialog.setDirectory(folder);
+        dialog.selectFile(QDir(folder).filePath(proposed_name));
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    const QString chosen = dialog.selectedFiles().constFirst();
+    last_save_folder_ = QFileInfo(chosen).absolutePath();
+    return chosen;
 }
 
 std::optional<QString> QtDialogs::get_text(QWidget* owner, const QString& title,

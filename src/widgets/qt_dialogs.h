@@ -6,6 +6,7 @@
 // diagnostic lines on standard output.
 class QtDialogs : public Dialogs {
   public:
+    using Dialogs::save_file;
     void message(QWidget* owner, MessageKind kind, const QString& title,
                  const QString& text) override;
     bool ask_yes_no(QWidget* owner, const QString& title, const QString& text,
@@ -13,11 +14,15 @@ class QtDialogs : public Dialogs {
     std::optional<QString> open_file(QWidget* owner, const QString& title,
                                      const QList<FileType>& types) override;
     std::optional<QString> save_file(QWidget* owner, const QString& title,
-                                     const QList<FileType>& types,
-                                     const QString& default_extension) override;
+                                     const QList<FileType>& types, const QString& default_extension,
+                                     const QString& proposed_name) override;
     std::optional<QString> get_text(QWidget* owner, const QString& title, const QString& prompt,
                                     const QString& initial_text) override;
     void diagnostic(const QString& line) override;
     void run_busy(QWidget* owner, const QString& label, Stoppable stoppable,
                   const std::function<void(BusyProgress&)>& work) override;
+
+  private:
+    // The folder of the last file saved, for this run of the program.
+    QString last_save_folder_;
 };

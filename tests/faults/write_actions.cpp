@@ -60,7 +60,7 @@ std::vector<WriteAction> all(const QString& book_file) {
              return status_of(journal::save_entry(p, book, EntryId{1}, draft()));
          }},
         {"delete entry", QStringLiteral("削除に失敗しました: "), QStringLiteral("journal_details"),
-         [](const QString& p) { return journal::delete_entry(p, EntryId{1}); }},
+         [book](const QString& p) { return journal::delete_entry(p, book, EntryId{1}); }},
         {"save new account", QStringLiteral("保存に失敗しました: "), QStringLiteral("accounts"),
          [book](const QString& p) {
              return status_of(

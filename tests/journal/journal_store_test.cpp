@@ -96,7 +96,7 @@ TEST_F(JournalStore, EditingReplacesTheLinesAndKeepsTheEntry) {
 TEST_F(JournalStore, EditingAnEntryThatNoLongerExistsWritesNothing) {
     const EntryId id =
         db.post(book, "2024-04-01", QStringLiteral("x"), {{"debit", 101, 1}, {"credit", 401, 1}});
-    ASSERT_TRUE(journal::delete_entry(db.path(), id).ok());
+    ASSERT_TRUE(journal::delete_entry(db.path(), book, id).ok());
     const QString before = db.snapshot();
     const auto saved = journal::save_entry(db.path(), book, id, SALE);
     ASSERT_FALSE(saved.ok());
@@ -152,7 +152,8 @@ TEST_F(JournalStore, AnEntryWithLinesTheEditorCannotShowIsNotEdited) {
         ASSERT_FALSE(saved.ok());
         EXPECT_EQ(saved.failure(), refusal);
         EXPECT_EQ(db.snapshot(), before);
-        ASSERT_TRUE(journal::delete_entry(db.path(), id).ok()) << "deleting it stays possible";
+        ASSERT_TRUE(journal::delete_entry(db.path(), book, id).ok())
+            << "deleting it stays possible";
     }
     const EntryId plain = db.post(book, "2024-04-01", QStringLiteral("普通"),
                                   {{"debit", 101, 1}, {"credit", 401, 1}});
@@ -184,7 +185,7 @@ TEST_F(JournalStore, DeletingRemovesTheLinesAndTheEntryTogether) {
                                  {{"debit", 101, 1}, {"credit", 401, 1}});
     const EntryId gone = db.post(book, "2024-04-02", QStringLiteral("消す"),
                                  {{"debit", 101, 2}, {"credit", 401, 2}});
-    ASSERT_TRUE(journal::delete_entry(db.path(), gone).ok());
+    ASSERT_TRUE(journal::delete_entry(db.path(), book, gone).ok());
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM journal_entries"), 1);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM journal_details"), 2);
     EXPECT_EQ(lines_of(keep).size(), 2);
@@ -193,10 +194,24 @@ TEST_F(JournalStore, DeletingRemovesTheLinesAndTheEntryTogether) {
         "CREATE TRIGGER block BEFORE DELETE ON journal_entries "
         "BEGIN SELECT RAISE(ABORT, 'blocked'); END");
     const QString before = db.snapshot();
-    const auto deleted = journal::delete_entry(db.path(), keep);
+    const auto deleted = journal::delete_entry(db.path(), book, keep);
     ASSERT_FALSE(deleted.ok());
     EXPECT_EQ(deleted.failure(), error("データベースエラー", "削除に失敗しました: blocked"));
     EXPECT_EQ(db.snapshot(), before) << "the lines deleted first come back";
+}
+
+TEST_F(JournalStore, DeletingRefusesAnEntryOfAnotherBook) {
+    const BookId other = db.create_book(QStringLiteral("別の帳簿"));
+    const EntryId theirs =
+        db.post(other, "2024-04-01", QStringLiteral("別"), {{"debit", 101, 1}, {"credit", 401, 1}});
+    const QString before = db.snapshot();
+    for (const EntryId id : {theirs, EntryId{raw(theirs) + 100}}) {
+        const auto deleted = journal::delete_entry(db.path(), book, id);
+        ASSERT_FALSE(deleted.ok());
+        EXPECT_EQ(deleted.failure(), error("エラー", "削除する仕訳がこの帳簿に見つかりません。"));
+    }
+    EXPECT_EQ(db.snapshot(), before);
+    EXPECT_TRUE(journal::delete_entry(db.path(), other, theirs).ok());
 }
 
 TEST_F(JournalStore, AccountLabelsAreOrderedByCode) {

@@ -50,7 +50,14 @@ TEST(SearchConditionsCheck, EachBadFieldIsNamed) {
          "開始日が終了日より後になっています。"},
         {with([](SearchInput& i) { i.amount_from = "12.5"; }),
          "金額の下限は整数で入力してください。"},
-        {with([](SearchInput& i) { i.amount_to = "1,000"; }),
+        {with([](SearchInput& i) { i.amount_to = "1,00"; }),
+         "金額の上限は整数で入力してください。"},
+        {with([](SearchInput& i) { i.amount_to = "1,0000"; }),
+         "金額の上限は整数で入力してください。"},
+        {with([](SearchInput& i) { i.amount_to = ",100"; }),
+         "金額の上限は整数で入力してください。"},
+        {with([](SearchInput& i) { i.amount_to = "¥"; }), "金額の上限は整数で入力してください。"},
+        {with([](SearchInput& i) { i.amount_to = "1,000円"; }),
          "金額の上限は整数で入力してください。"},
         {with([](SearchInput& i) { i.amount_from = "99999999999999999999"; }),
          "金額の下限が扱える範囲を超えています。"},
@@ -59,8 +66,6 @@ TEST(SearchConditionsCheck, EachBadFieldIsNamed) {
              i.amount_to = "1999";
          }),
          "金額の下限が上限より大きくなっています。"},
-        {with([](SearchInput& i) { i.account = "現金"; }),
-         "勘定科目「現金」はこの帳簿にありません。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -77,8 +82,6 @@ TEST(SearchConditionsCheck, BlankFieldsAreNoConditionsAndNumbersFollowTheWholeNu
     SearchInput input;
     input.date_from = " 2024-04-01 ";
     input.date_to = "2024-04-01";
-    input.amount_from = "１，０００";
-    EXPECT_FALSE(search::read_conditions(input).ok());
     input.amount_from = "１０００";
     input.amount_to = "1_000";
     input.account = "101 - 名前は違っても";
@@ -95,14 +98,25 @@ TEST(SearchConditionsCheck, BlankFieldsAreNoConditionsAndNumbersFollowTheWholeNu
     EXPECT_EQ(conditions_of(input), expected);
 }
 
+// The plan for the conditions in the book; failing the test when there is none.
+search::SearchPlan plan_of(const QString& db_path, BookId book, const SearchConditions& c) {
+    auto plan = search::plan_search(db_path, book, c);
+    EXPECT_TRUE(plan.ok()) << (plan.ok() ? "" : plan.failure().text.toStdString());
+    return plan.ok() ? *plan : search::SearchPlan{};
+}
+
 class Search : public BookTest {
   protected:
+    search::SearchPlan plan(const SearchInput& input) {
+        return plan_of(db.path(), book, conditions_of(input));
+    }
+
     std::vector<std::int64_t> ids(const SearchInput& input, int limit = 50) {
         std::vector<std::int64_t> found;
-        const SearchConditions conditions = conditions_of(input);
+        const search::SearchPlan planned = plan(input);
         std::optional<search::Cursor> after;
         for (int pages = 0; pages < 1000; ++pages) {
-            auto page = search::search_page(db.path(), book, conditions, after, limit);
+            auto page = search::search_page(db.path(), planned, after, limit);
             EXPECT_TRUE(page.ok()) << (page.ok() ? "" : page.failure().text.toStdString());
             if (!page) break;
             for (const auto& row : page->rows)
@@ -114,9 +128,9 @@ class Search : public BookTest {
     }
 
     std::int64_t count(const SearchInput& input) {
-        auto n = search::count_matches(db.path(), book, conditions_of(input));
+        auto n = search::summarize_matches(db.path(), plan(input));
         EXPECT_TRUE(n.ok());
-        return n.ok() ? *n : -1;
+        return n.ok() ? n->count : -1;
     }
 
     static std::vector<std::int64_t> newest_first(std::vector<EntryId> entries) {
@@ -126,6 +140,25 @@ class Search : public BookTest {
         return out;
     }
 };
+
+TEST(SearchConditionsCheck, AmountsAreReadAsTheProgramShowsThem) {
+    const struct {
+        const char* typed;
+        std::int64_t value;
+    } cases[] = {
+        {"1,000", 1000},          {"¥1,000", 1000},   {"￥１，０００", 1000},
+        {" 1,234,567 ", 1234567}, {"-¥1,000", -1000}, {"¥-1,000", -1000},
+        {"１２３４", 1234},       {"¥500", 500},      {"999", 999},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SearchInput input;
+        input.amount_from = QString::fromUtf8(c.typed);
+        const auto read = search::read_conditions(input);
+        ASSERT_TRUE(read.ok()) << read.failure().text.toStdString();
+        EXPECT_EQ(read->amount_from, c.value);
+    }
+}
 
 TEST_F(Search, DateAndAmountRangesIncludeBothEnds) {
     const EntryId before = db.post(book, "2024-03-31", QStringLiteral("前"),
@@ -169,7 +202,7 @@ TEST_F(Search, AnEntryWithSeveralMatchingLinesIsListedOnceWithItsSummaries) {
     SearchInput account;
     account.account = "401";
     for (const auto& input : {amount, account, SearchInput{}}) {
-        auto page = search::search_page(db.path(), book, conditions_of(input), std::nullopt, 50);
+        auto page = search::search_page(db.path(), plan(input), std::nullopt, 50);
         ASSERT_TRUE(page.ok());
         ASSERT_EQ(page->rows.size(), 1u);
         const auto& row = page->rows[0];
@@ -201,11 +234,39 @@ TEST_F(Search, SideRestrictsTheAccountsLines) {
     input.side = Side::credit;
     EXPECT_EQ(ids(input), newest_first({paid_out}));
     input.account = "999";
-    const auto missing = search::search_page(db.path(), book, conditions_of(input), {}, 50);
+    const auto missing = search::plan_search(db.path(), book, conditions_of(input));
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.failure(),
               bookkeeping::warning(QStringLiteral("入力エラー"),
                                    QStringLiteral("勘定科目「999」はこの帳簿にありません。")));
+}
+
+TEST_F(Search, ABareAccountNameOfTheBookIsThatAccount) {
+    const EntryId paid_in = db.post(book, "2024-04-01", QStringLiteral("入金"),
+                                    {{"debit", 101, 100}, {"credit", 401, 100}});
+    db.post(book, "2024-04-02", QStringLiteral("預金"), {{"debit", 102, 70}, {"credit", 401, 70}});
+    SearchInput input;
+    input.account = QStringLiteral(" 現金 ");
+    EXPECT_EQ(ids(input), newest_first({paid_in}));
+    const struct {
+        const char* typed;
+        const char* why;
+    } refused[] = {
+        {"現", "part of a name"},
+        {"現金 - 101", "a label written the other way round"},
+        {"ゲンキン", "a reading"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.why);
+        input.account = QString::fromUtf8(r.typed);
+        const auto planned = search::plan_search(db.path(), book, conditions_of(input));
+        ASSERT_FALSE(planned.ok());
+        EXPECT_EQ(planned.failure(),
+                  bookkeeping::warning(QStringLiteral("入力エラー"),
+                                       QStringLiteral("勘定科目「%1」はこの帳簿にありません。"
+                                                      "一覧から選んでください。")
+                                           .arg(QString::fromUtf8(r.typed))));
+    }
 }
 
 TEST_F(Search, FullAndHalfWidthFormsMatchAlike) {
@@ -302,7 +363,7 @@ class SearchPlans : public BookTest {
                            search::fold(storage::text_or_empty(e.getColumn(2)))};
         }
         SQLite::Statement d(conn,
-                            "SELECT d.entry_id, a.code, d.type, d.amount FROM"
+                            "SELECT d.entry_id, a.code, d.type, d.amount, a.name FROM"
                             " journal_details d JOIN accounts a ON a.id = d.account_id");
         while (d.executeStep()) {
             auto found = entries.find(d.getColumn(0).getInt64());
@@ -314,14 +375,17 @@ class SearchPlans : public BookTest {
                 (!c.amount_to || amount <= *c.amount_to))
                 entry.amount = true;
             const QString type = QString::fromStdString(d.getColumn(2).getString());
-            if (c.account_code && d.getColumn(1).getInt64() == *c.account_code &&
+            const bool named = c.account_code
+                                   ? d.getColumn(1).getInt64() == *c.account_code
+                                   : storage::text_or_empty(d.getColumn(4)) == c.account_name;
+            if (named &&
                 (c.side == Side::either || type == (c.side == Side::debit ? "debit" : "credit")))
                 entry.account = true;
         }
         std::vector<const Entry*> matches;
         for (const auto& [id, entry] : entries) {
             if (!entry.lines || !entry.amount) continue;
-            if (c.account_code && !entry.account) continue;
+            if ((c.account_code || !c.account_name.isEmpty()) && !entry.account) continue;
             if (c.date_from && entry.date < *c.date_from) continue;
             if (c.date_to && entry.date > *c.date_to) continue;
             if (!c.folded_text.isEmpty() && !entry.folded.contains(c.folded_text)) continue;
@@ -336,11 +400,27 @@ class SearchPlans : public BookTest {
         return out;
     }
 
-    std::vector<std::int64_t> paged(const SearchConditions& c, int limit) {
+    // The sum of the debit lines of the entries, as the count line shows it.
+    QString debit_total(const std::vector<std::int64_t>& ids) {
+        bookkeeping::WideSum total;
+        SQLite::Database conn(storage::utf8(db.path()), SQLite::OPEN_READONLY);
+        SQLite::Statement d(conn,
+                            "SELECT amount FROM journal_details WHERE entry_id = ? AND type = "
+                            "'debit'");
+        for (const std::int64_t id : ids) {
+            d.bind(1, id);
+            while (d.executeStep())
+                total.add(d.getColumn(0).getInt64());
+            d.reset();
+        }
+        return total.grouped();
+    }
+
+    std::vector<std::int64_t> paged(const search::SearchPlan& plan, int limit) {
         std::vector<std::int64_t> found;
         std::optional<search::Cursor> after;
         for (int pages = 0; pages < 500; ++pages) {
-            auto page = search::search_page(db.path(), book, c, after, limit);
+            auto page = search::search_page(db.path(), plan, after, limit);
             EXPECT_TRUE(page.ok()) << (page.ok() ? "" : page.failure().text.toStdString());
             if (!page) break;
             for (const auto& row : page->rows)
@@ -353,8 +433,10 @@ class SearchPlans : public BookTest {
 };
 
 TEST_F(SearchPlans, EveryPlanListsExactlyTheMatchesInJournalOrder) {
+    using search::Start;
     struct Case {
         SearchInput input;
+        Start start;
         const char* why;
     };
     const auto with = [](auto set) {
@@ -363,52 +445,56 @@ TEST_F(SearchPlans, EveryPlanListsExactlyTheMatchesInJournalOrder) {
         return input;
     };
     const Case cases[] = {
-        {SearchInput{}, "no condition: the date index"},
+        {SearchInput{}, Start::date_index, "no condition: the date index"},
         {with([](SearchInput& i) {
              i.date_from = "2020-06-01";
              i.date_to = "2020-06-30";
          }),
-         "a month"},
-        {with([](SearchInput& i) { i.amount_from = i.amount_to = "500"; }),
+         Start::date_index, "a month"},
+        {with([](SearchInput& i) { i.amount_from = i.amount_to = "500"; }), Start::amount_lines,
          "an exact amount: few lines, started from"},
-        {with([](SearchInput& i) { i.amount_from = i.amount_to = "550"; }),
+        {with([](SearchInput& i) { i.amount_from = i.amount_to = "550"; }), Start::amount_lines,
          "an amount found twice in some entries"},
         {with([](SearchInput& i) {
              i.amount_from = "100";
              i.amount_to = "3000";
          }),
-         "a wide range: walked in date order"},
+         Start::date_index, "a wide range: walked in date order"},
         {with([](SearchInput& i) {
              i.account = "101";
              i.side = Side::debit;
          }),
-         "an account of a third of the entries"},
+         Start::date_index, "an account of a third of the entries"},
         {with([](SearchInput& i) {
              i.account = "401";
              i.side = Side::credit;
          }),
-         "an account in nearly every entry"},
+         Start::date_index, "an account in nearly every entry"},
         {with([](SearchInput& i) {
              i.account = "401";
              i.side = Side::debit;
          }),
-         "an account never on that side"},
-        {with([](SearchInput& i) { i.account = "111"; }), "a rare account"},
-        {with([](SearchInput& i) { i.text = "売上"; }), "a frequent text: found among the newest"},
+         Start::date_index, "an account never on that side"},
+        {with([](SearchInput& i) { i.account = "111"; }), Start::account_lines, "a rare account"},
+        {with([](SearchInput& i) { i.account = "売掛金"; }), Start::account_lines,
+         "a rare account by its bare name"},
+        {with([](SearchInput& i) { i.text = "売上"; }), Start::newest_text,
+         "a frequent text: found among the newest"},
         {with([](SearchInput& i) {
              i.text = "売上";
              i.amount_from = "100";
              i.amount_to = "600";
          }),
+         Start::newest_text,
          "a text with an amount: a few among the newest, the rest close behind"},
-        {with([](SearchInput& i) { i.text = "レアケース"; }),
+        {with([](SearchInput& i) { i.text = "レアケース"; }), Start::newest_text,
          "a rare text: the newest first, then the rest scanned"},
         {with([](SearchInput& i) {
              i.text = "ﾚｱ";
              i.date_from = "2020-01-01";
              i.date_to = "2028-12-31";
          }),
-         "a rare text within dates: the rest walked by date"},
+         Start::newest_text, "a rare text within dates: the rest walked by date"},
         {with([](SearchInput& i) {
              i.date_from = "2020-03-01";
              i.date_to = "2021-03-31";
@@ -416,26 +502,29 @@ TEST_F(SearchPlans, EveryPlanListsExactlyTheMatchesInJournalOrder) {
              i.amount_to = "1000";
              i.text = "雑費";
          }),
-         "date, amount and text together"},
+         Start::newest_text, "date, amount and text together"},
         {with([](SearchInput& i) {
              i.account = "101";
              i.amount_from = "1000";
              i.amount_to = "1200";
          }),
-         "account and amount together"},
+         Start::amount_lines, "account and amount together"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         const SearchConditions conditions = conditions_of(c.input);
+        const search::SearchPlan plan = plan_of(db.path(), book, conditions);
+        EXPECT_EQ(plan.start, c.start);
         const auto want = expected(conditions);
-        EXPECT_EQ(paged(conditions, 50), want);
+        EXPECT_EQ(paged(plan, 50), want);
         if (want.size() < 700) {
-            EXPECT_EQ(paged(conditions, 7), want);
+            EXPECT_EQ(paged(plan, 7), want);
         }
-        const auto n = search::count_matches(db.path(), book, conditions);
-        ASSERT_TRUE(n.ok());
-        EXPECT_EQ(*n, static_cast<std::int64_t>(want.size()));
-        auto ids = search::matching_entry_ids(db.path(), book, conditions);
+        const auto summary = search::summarize_matches(db.path(), plan);
+        ASSERT_TRUE(summary.ok());
+        EXPECT_EQ(summary->count, static_cast<std::int64_t>(want.size()));
+        EXPECT_EQ(summary->total.grouped(), debit_total(want));
+        auto ids = search::matching_entry_ids(db.path(), plan);
         ASSERT_TRUE(ids.ok());
         auto sorted = want;
         std::sort(sorted.begin(), sorted.end());
@@ -462,12 +551,12 @@ TEST_F(SearchPlans, CombinedConditionsIntersect) {
     QSet<std::int64_t> intersection;
     bool first = true;
     for (const auto& single : {dates, amount, account, text}) {
-        const auto found = paged(conditions_of(single), 50);
+        const auto found = paged(plan_of(db.path(), book, conditions_of(single)), 50);
         const QSet<std::int64_t> set(found.begin(), found.end());
         intersection = first ? set : intersection & set;
         first = false;
     }
-    const auto combined = paged(conditions_of(all), 50);
+    const auto combined = paged(plan_of(db.path(), book, conditions_of(all)), 50);
     EXPECT_FALSE(combined.empty());
     EXPECT_EQ(QSet<std::int64_t>(combined.begin(), combined.end()), intersection);
 }
@@ -482,28 +571,31 @@ TEST_F(SearchPlans, ExportedResultsAreTheJournalCsvsRecordsOfThoseEntries) {
     ASSERT_TRUE(journal_in.open(QIODevice::ReadOnly));
     const QList<QByteArray> journal_records = journal_in.readAll().split('\n');
 
-    SearchInput input;
-    input.amount_from = "300";
-    input.amount_to = "400";
-    const SearchConditions conditions = conditions_of(input);
-    const auto matches = expected(conditions);
-    ASSERT_FALSE(matches.empty());
-    const QSet<QByteArray> wanted = [&] {
-        QSet<QByteArray> ids;
+    // A few hundred entries are read through their ids, most of the book by walking it.
+    SearchInput few;
+    few.amount_from = "300";
+    few.amount_to = "400";
+    SearchInput most;
+    most.text = "雑費";
+    for (const SearchInput& input : {few, most}) {
+        const SearchConditions conditions = conditions_of(input);
+        const auto matches = expected(conditions);
+        ASSERT_FALSE(matches.empty());
+        QSet<QByteArray> wanted;
         for (auto id : matches)
-            ids.insert(QByteArray::number(id));
-        return ids;
-    }();
-    QByteArray expected_file = journal_records[0] + '\n';
-    for (qsizetype i = 1; i < journal_records.size(); ++i) {
-        if (wanted.contains(journal_records[i].left(journal_records[i].indexOf(','))))
-            expected_file += journal_records[i] + '\n';
+            wanted.insert(QByteArray::number(id));
+        QByteArray expected_file = journal_records[0] + '\n';
+        for (qsizetype i = 1; i < journal_records.size(); ++i) {
+            if (wanted.contains(journal_records[i].left(journal_records[i].indexOf(','))))
+                expected_file += journal_records[i] + '\n';
+        }
+        const QString file = QDir(db.dir()).filePath(QStringLiteral("検索結果.csv"));
+        ASSERT_TRUE(
+            search::export_results_csv(db.path(), plan_of(db.path(), book, conditions), file).ok());
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), expected_file);
     }
-    const QString file = QDir(db.dir()).filePath(QStringLiteral("検索結果.csv"));
-    ASSERT_TRUE(search::export_results_csv(db.path(), book, conditions, file).ok());
-    QFile in(file);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    EXPECT_EQ(in.readAll(), expected_file);
 }
 
 }  // namespace

@@ -48,10 +48,12 @@ std::optional<QString> ScriptedDialogs::open_file(QWidget* owner, const QString&
 
 std::optional<QString> ScriptedDialogs::save_file(QWidget* owner, const QString& title,
                                                   const QList<FileType>& types,
-                                                  const QString& default_extension) {
+                                                  const QString& default_extension,
+                                                  const QString& proposed_name) {
     record(owner, QStringLiteral("save"), title, QString());
     last_file_types = types;
     last_default_extension = default_extension;
+    last_proposed_name = proposed_name;
     if (file_answers.empty()) {
         ADD_FAILURE() << "unscripted save dialog: " << title.toStdString();
         return std::nullopt;

@@ -17,6 +17,7 @@
 // would appear under or over it.
 class ScriptedDialogs : public Dialogs {
   public:
+    using Dialogs::save_file;
     ScriptedDialogs() = default;
     ScriptedDialogs(const ScriptedDialogs&) = delete;
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
@@ -37,6 +38,8 @@ class ScriptedDialogs : public Dialogs {
     // File dialogs record their types and default extension here.
     QList<FileType> last_file_types;
     QString last_default_extension;
+    // The file name the last save dialog proposed; empty for none.
+    QString last_proposed_name;
 
     std::deque<bool> yes_no_answers;
     std::deque<std::optional<QString>> file_answers;
@@ -51,8 +54,8 @@ class ScriptedDialogs : public Dialogs {
     std::optional<QString> open_file(QWidget* owner, const QString& title,
                                      const QList<FileType>& types) override;
     std::optional<QString> save_file(QWidget* owner, const QString& title,
-                                     const QList<FileType>& types,
-                                     const QString& default_extension) override;
+                                     const QList<FileType>& types, const QString& default_extension,
+                                     const QString& proposed_name) override;
     std::optional<QString> get_text(QWidget* owner, const QString& title, const QString& prompt,
                                     const QString& initial_text) override;
     void diagnostic(const QString& line) override;

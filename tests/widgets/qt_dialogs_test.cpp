@@ -1,13 +1,16 @@
 #include "widgets/qt_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -157,6 +160,73 @@ TEST(QtDialogs, OtherWorkCannotBeClosedAndStepsAsideForAQuestion) {
                          EXPECT_FALSE(busy.ask_aside([] { return false; }));
                          EXPECT_TRUE(box->isHidden());
                      });
+}
+
+struct SeenSave {
+    bool seen = false;
+    QString folder;
+    QString offered;  // the name in the file name field
+};
+
+// Runs save, reads the save dialog once it is up, then answers it with answer (typed into its
+// name field) or cancels it when answer is empty.
+SeenSave answer_save(const std::function<void()>& save, const QString& answer) {
+    SeenSave seen;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name =
+            dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (dialog && name && !seen.seen) {
+            seen.seen = true;
+            seen.folder = dialog->directory().absolutePath();
+            seen.offered = name->text();
+            if (answer.isEmpty()) {
+                dialog->reject();
+            } else {
+                name->setText(answer);
+                QTest::keyClick(name, Qt::Key_Return);
+            }
+        } else if (clock.elapsed() > 5000) {
+            if (QWidget* other = QApplication::activeModalWidget()) other->close();
+        }
+    });
+    poll.start();
+    save();
+    poll.stop();
+    return seen;
+}
+
+TEST(QtDialogs, ASaveDialogOffersItsNameInTheFolderLastSavedTo) {
+    QtDialogs dialogs;
+    QTemporaryDir dir;
+    const QString first = QDir(dir.path()).filePath(QStringLiteral("帳簿_仕訳帳.pdf"));
+    const QList<FileType> types{{QStringLiteral("PDFファイル"), QStringLiteral("*.pdf")}};
+    std::optional<QString> chosen;
+    const SeenSave before = answer_save(
+        [&] {
+            chosen = dialogs.save_file(nullptr, QStringLiteral("仕訳帳をPDFに出力"), types,
+                                       QStringLiteral(".pdf"), QStringLiteral("帳簿_仕訳帳.pdf"));
+        },
+        first);
+    ASSERT_TRUE(before.seen);
+    EXPECT_EQ(before.offered, "帳簿_仕訳帳.pdf");
+    EXPECT_NE(before.folder, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(chosen, first);
+
+    const SeenSave after = answer_save(
+        [&] {
+            chosen = dialogs.save_file(nullptr, QStringLiteral("試算表をPDFに出力"), types,
+                                       QStringLiteral(".pdf"), QStringLiteral("帳簿_試算表.pdf"));
+        },
+        QString());
+    ASSERT_TRUE(after.seen);
+    EXPECT_EQ(after.offered, "帳簿_試算表.pdf");
+    EXPECT_EQ(after.folder, QDir(dir.path()).absolutePath());
+    EXPECT_FALSE(chosen);
 }
 
 }  // namespace

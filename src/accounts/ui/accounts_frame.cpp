@@ -5,6 +5,7 @@
 #include "accounts/ui/accounts_table_model.h"
 #include "widgets/dialogs.h"
 #include "widgets/grid_table.h"
+#include "widgets/raise_or_create.h"
 #include "widgets/theme.h"
 #include "widgets/view_layout.h"
 
@@ -131,15 +132,12 @@ QWidget* AccountsFrame::make_action_cell(int row) {
 }
 
 void AccountsFrame::open_account_window(std::optional<AccountId> account_id) {
-    if (account_window) {
-        account_window->raise();
-        account_window->activateWindow();
-        return;
-    }
-    account_window = new AccountWindow(
-        this, book_id, [this] { refresh_accounts_list(); }, account_id, ctx_);
-    account_window->setWindowModality(Qt::ApplicationModal);
-    account_window->show();
+    raise_or_create(account_window, [this, account_id] {
+        auto* window = new AccountWindow(
+            this, book_id, [this] { refresh_accounts_list(); }, account_id, ctx_);
+        window->setWindowModality(Qt::ApplicationModal);
+        return window;
+    });
 }
 
 void AccountsFrame::delete_account(AccountId account_id) {

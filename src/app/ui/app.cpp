@@ -13,6 +13,7 @@
 #include "statements/ui/statements_window.h"
 #include "templates/template_store.h"
 #include "widgets/dialogs.h"
+#include "widgets/raise_or_create.h"
 #include "widgets/theme.h"
 
 #include <QComboBox>
@@ -106,10 +107,7 @@ void App::add_shortcuts() {
 }
 
 void App::open_help_window() {
-    if (!help_window) help_window = new HelpWindow(this);
-    help_window->show();
-    help_window->raise();
-    help_window->activateWindow();
+    raise_or_create(help_window, [this] { return new HelpWindow(this); });
 }
 
 void App::build_navigation() {
@@ -284,6 +282,7 @@ void App::switch_to_book(const books::Book& book) {
     if (book.id == current_book_id) return;
     current_book_id = book.id;
     current_book_name = book.name;
+    drop_views();
     select_frame_by_name(current_frame_name);
 }
 
@@ -375,14 +374,11 @@ void App::_on_save_as() {
 }
 
 void App::open_snapshot_window() {
-    if (snapshot_window) {
-        snapshot_window->raise();
-        snapshot_window->activateWindow();
-        return;
-    }
-    snapshot_window = new SnapshotWindow(this, ctx_, [this] { reload_after_restore(); });
-    snapshot_window->setWindowModality(Qt::ApplicationModal);
-    snapshot_window->show();
+    raise_or_create(snapshot_window, [this] {
+        auto* window = new SnapshotWindow(this, ctx_, [this] { reload_after_restore(); });
+        window->setWindowModality(Qt::ApplicationModal);
+        return window;
+    });
 }
 
 void App::open_statements_window() {
@@ -400,7 +396,16 @@ void App::reload_after_restore() {
     show_current_book();
 }
 
+// Hidden views and the windows they own (the journal's search) hold the book they were built
+// for; once the book or its data changed under them, they go, and a view is built again when
+// chosen.
+void App::drop_views() {
+    for (QWidget* view : live_views())
+        delete view;
+}
+
 void App::show_current_book() {
+    drop_views();
     reload_book_selector(current_book_id ? current_book_name : NO_BOOKS_TEXT);
     update_book_creation_widgets();
     if (current_book_id) {

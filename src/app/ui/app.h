@@ -105,6 +105,7 @@ class App : public QMainWindow {
     // current book, after the books changed under the window.
     void show_current_book();
     QList<QWidget*> live_views() const;
+    void drop_views();
 
     ViewContext ctx_;
     BookFileActions book_files_;

@@ -4,11 +4,11 @@
 #include "widgets/dialogs.h"
 #include "widgets/view_context.h"
 
-bool confirm_and_delete_entry(QWidget* owner, const ViewContext& ctx, EntryId entry_id) {
-    if (!ctx.dialogs->ask_yes_no(owner, QStringLiteral("仕訳の削除"),
-                                 QStringLiteral("この仕訳を削除してもよろしいですか？"), false))
+bool confirm_and_delete_entry(QWidget* owner, const ViewContext& ctx, BookId book, EntryId entry_id,
+                              const QString& question) {
+    if (!ctx.dialogs->ask_yes_no(owner, QStringLiteral("仕訳の削除"), question, false))
         return false;
-    const auto deleted = journal::delete_entry(ctx.db_path, entry_id);
+    const auto deleted = journal::delete_entry(ctx.db_path, book, entry_id);
     if (!deleted) {
         report(*ctx.dialogs, owner, deleted.failure());
         return false;

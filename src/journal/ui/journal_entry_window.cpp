@@ -14,6 +14,7 @@
 #include "templates/ui/template_saving.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
+#include "widgets/raise_or_create.h"
 #include "widgets/theme.h"
 
 #include <QCloseEvent>
@@ -353,20 +354,16 @@ void JournalEntryWindow::save_as_template() {
 }
 
 void JournalEntryWindow::open_template_list() {
-    if (template_window) {
-        template_window->raise();
-        template_window->activateWindow();
-        return;
-    }
-    auto* window = new TemplateListWindow(
-        this, book_id,
-        [this](const templates::TemplateContent& content) {
-            fill_from(templates::draft_from_template(content, QString()));
-        },
-        ctx_);
-    window->setWindowModality(Qt::ApplicationModal);
-    template_window = window;
-    window->show();
+    raise_or_create(template_window, [this] {
+        auto* window = new TemplateListWindow(
+            this, book_id,
+            [this](const templates::TemplateContent& content) {
+                fill_from(templates::draft_from_template(content, QString()));
+            },
+            ctx_);
+        window->setWindowModality(Qt::ApplicationModal);
+        return window;
+    });
 }
 
 void JournalEntryWindow::save_entry() {

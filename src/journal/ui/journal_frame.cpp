@@ -6,6 +6,7 @@
 #include "journal/journal_store.h"
 #include "journal/ui/entry_actions.h"
 #include "journal/ui/entry_deletion.h"
+#include "journal/ui/entry_opener.h"
 #include "journal/ui/journal_card.h"
 #include "journal/ui/journal_entry_window.h"
 #include "journal/ui/journal_page_model.h"
@@ -14,6 +15,7 @@
 #include "templates/template_store.h"
 #include "templates/ui/template_list_window.h"
 #include "widgets/dialogs.h"
+#include "widgets/raise_or_create.h"
 #include "widgets/theme.h"
 #include "widgets/view_layout.h"
 
@@ -261,30 +263,23 @@ void JournalFrame::update_pager() {
 }
 
 void JournalFrame::open_journal_entry_window(std::optional<EntryId> entry_id) {
+    open_editor(this, entry_id ? EditorSubject(*entry_id) : EditorSubject(NewEntry{}));
+}
+
+void JournalFrame::open_editor(QWidget* owner, const EditorSubject& subject) {
     if (!book_id) return;
-    if (entry_window) {
-        entry_window->raise();
-        entry_window->activateWindow();
-        return;
-    }
-    if (entry_id) {
-        // Refused before the editor opens, as it would open empty; a database error is left to
-        // the editor, which reports it as it loads.
-        const auto unshown = journal::count_unshown_lines(ctx_.db_path, *entry_id);
-        if (unshown && *unshown > 0) {
-            report(*ctx_.dialogs, this, journal::unshown_lines_refusal(*unshown));
-            return;
-        }
-    }
-    auto* window = new JournalEntryWindow(
-        this, accounts, *book_id, [this] { refresh_journal_list(); }, entry_id, ctx_);
-    window->setWindowModality(Qt::ApplicationModal);
-    entry_window = window;
-    window->show();
+    EntryEditorOpener{ctx_, *book_id, accounts, [this] { journal_changed(); }}.open(entry_window,
+                                                                                    owner, subject);
+}
+
+void JournalFrame::journal_changed() {
+    refresh_journal_list();
+    if (search_window) search_window->refresh_results();
 }
 
 void JournalFrame::delete_journal_entry(EntryId entry_id) {
-    if (confirm_and_delete_entry(this, ctx_, entry_id)) refresh_journal_list();
+    if (!book_id) return;
+    if (confirm_and_delete_entry(this, ctx_, *book_id, entry_id)) journal_changed();
 }
 
 void JournalFrame::export_to_csv() {
@@ -307,14 +302,12 @@ void JournalFrame::export_to_csv() {
 
 void JournalFrame::open_search_window() {
     if (!book_id) return;
-    if (search_window) {
-        search_window->raise();
-        search_window->activateWindow();
-        return;
-    }
-    search_window = new JournalSearchWindow(
-        this, *book_id, accounts, [this] { refresh_journal_list(); }, ctx_);
-    search_window->show();
+    raise_or_create(search_window, [this] {
+        return new JournalSearchWindow(
+            this, *book_id, accounts,
+            [this](QWidget* owner, const EditorSubject& subject) { open_editor(owner, subject); },
+            [this] { refresh_journal_list(); }, ctx_);
+    });
 }
 
 void JournalFrame::open_entry_copy(EntryId entry_id, journal::CopyKind kind) {
@@ -323,25 +316,19 @@ void JournalFrame::open_entry_copy(EntryId entry_id, journal::CopyKind kind) {
 }
 
 void JournalFrame::open_new_entry_from(const journal::EntryDraft& draft) {
-    const bool already_open = entry_window;
-    open_journal_entry_window(std::nullopt);
-    if (!already_open && entry_window) entry_window->fill_from(draft);
+    open_editor(this, draft);
 }
 
 void JournalFrame::open_template_list() {
     if (!book_id) return;
-    if (template_window) {
-        template_window->raise();
-        template_window->activateWindow();
-        return;
-    }
-    auto* window = new TemplateListWindow(
-        this, *book_id,
-        [this](const templates::TemplateContent& content) {
-            open_new_entry_from(templates::draft_from_template(content, today_text()));
-        },
-        ctx_);
-    window->setWindowModality(Qt::ApplicationModal);
-    template_window = window;
-    window->show();
+    raise_or_create(template_window, [this] {
+        auto* window = new TemplateListWindow(
+            this, *book_id,
+            [this](const templates::TemplateContent& content) {
+                open_new_entry_from(templates::draft_from_template(content, today_text()));
+            },
+            ctx_);
+        window->setWindowModality(Qt::ApplicationModal);
+        return window;
+    });
 }

@@ -4,6 +4,7 @@
 #include "bookkeeping/result.h"
 #include "journal/entry_copy.h"
 #include "journal/journal_page.h"
+#include "journal/ui/entry_opener.h"
 #include "widgets/view_context.h"
 
 #include <QFrame>
@@ -74,6 +75,10 @@ class JournalFrame : public QFrame {
     std::optional<EntryId> menu_entry;
 
   private:
+    // The one way this view and its search window open the editor.
+    void open_editor(QWidget* owner, const EditorSubject& subject);
+    // After any change of the journal made here: the list and the search results follow it.
+    void journal_changed();
     void start_page(const std::vector<journal::PageRow>& rows);
     void add_cards(const std::vector<journal::PageRow>& rows);
     void update_pager();

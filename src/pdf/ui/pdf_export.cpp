@@ -1,6 +1,7 @@
 #include "pdf/ui/pdf_export.h"
 
 #include "bookkeeping/date_text.h"
+#include "bookkeeping/file_name.h"
 #include "pdf/report_rows.h"
 #include "pdf/ui/pdf_document.h"
 #include "reports/ledger.h"
@@ -27,9 +28,9 @@ void nothing_to_print(QWidget* owner, const ViewContext& ctx, const QString& tex
 }
 
 std::optional<QString> ask_for_path(QWidget* owner, const ViewContext& ctx,
-                                    const QString& dialog_title) {
-    auto path =
-        ctx.dialogs->save_file(owner, dialog_title, pdf_file_types(), QStringLiteral(".pdf"));
+                                    const QString& dialog_title, const QString& proposed_name) {
+    auto path = ctx.dialogs->save_file(owner, dialog_title, pdf_file_types(),
+                                       QStringLiteral(".pdf"), proposed_name);
     if (!path) return std::nullopt;
     // The file takes the chosen name's place when complete.
     if (storage::is_application_database(*path, ctx.db_path)) {
@@ -79,7 +80,11 @@ void export_journal_pdf(QWidget* owner, const ViewContext& ctx, OptionalBookId b
         nothing_to_print(owner, ctx, QStringLiteral("エクスポートする帳簿が選択されていません。"));
         return;
     }
-    const auto path = ask_for_path(owner, ctx, QStringLiteral("仕訳帳をPDFに出力"));
+    const auto name = book_name(owner, ctx, book);
+    if (!name) return;
+    const auto path = ask_for_path(
+        owner, ctx, QStringLiteral("仕訳帳をPDFに出力"),
+        bookkeeping::report_file_name(*name, {QStringLiteral("仕訳帳")}, QStringLiteral(".pdf")));
     if (!path) return;
     // Opened only now: its snapshot keeps other copies of the program from writing meanwhile.
     auto rows = JournalRows::open(ctx.db_path, *book);
@@ -102,7 +107,9 @@ void export_ledger_pdf(QWidget* owner, const ViewContext& ctx, OptionalBookId bo
     const auto name = book_name(owner, ctx, book);
     if (!name) return;
     const auto path = ask_for_path(
-        owner, ctx, QStringLiteral("%1 総勘定元帳をPDFに出力").arg(shown->account_name));
+        owner, ctx, QStringLiteral("%1 総勘定元帳をPDFに出力").arg(shown->account_name),
+        bookkeeping::report_file_name(*name, {QStringLiteral("総勘定元帳"), shown->account_name},
+                                      QStringLiteral(".pdf")));
     if (!path) return;
     LedgerRows rows(*shown);
     write_and_tell(owner, ctx, *path, QStringLiteral("総勘定元帳をPDFに出力しました"),
@@ -119,7 +126,9 @@ void export_trial_balance_pdf(QWidget* owner, const ViewContext& ctx, OptionalBo
     }
     const auto name = book_name(owner, ctx, book);
     if (!name) return;
-    const auto path = ask_for_path(owner, ctx, QStringLiteral("試算表をPDFに出力"));
+    const auto path = ask_for_path(
+        owner, ctx, QStringLiteral("試算表をPDFに出力"),
+        bookkeeping::report_file_name(*name, {QStringLiteral("試算表")}, QStringLiteral(".pdf")));
     if (!path) return;
     TrialBalanceRows rows(*made);
     write_and_tell(owner, ctx, *path, QStringLiteral("試算表をPDFに出力しました"),

@@ -1,10 +1,10 @@
 #include "search/ui/journal_search_window.h"
 
+#include "app/books.h"
 #include "bookkeeping/amounts.h"
-#include "journal/journal_store.h"
+#include "bookkeeping/file_name.h"
 #include "journal/ui/entry_actions.h"
 #include "journal/ui/entry_deletion.h"
-#include "journal/ui/journal_entry_window.h"
 #include "search/ui/search_results_model.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
@@ -38,8 +38,9 @@ QLabel* form_label(const QString& text, QWidget* parent) {
     return label;
 }
 
-QString count_text(std::int64_t count) {
-    return QStringLiteral("%1 件").arg(bookkeeping::format_grouped(count));
+QString count_text(const search::MatchSummary& summary) {
+    return QStringLiteral("%1 件　合計金額 %2")
+        .arg(bookkeeping::format_grouped(summary.count), summary.total.grouped());
 }
 
 }  // namespace
@@ -47,11 +48,13 @@ QString count_text(std::int64_t count) {
 // NOLINTNEXTLINE(readability-function-size): lays out one fixed window top to bottom.
 JournalSearchWindow::JournalSearchWindow(QWidget* master, BookId book_id_,
                                          const QStringList& account_list_,
+                                         OpenEntryEditor open_editor_,
                                          std::function<void()> on_journal_changed_,
                                          const ViewContext& ctx)
     : QWidget(master, Qt::Window),
       book_id(book_id_),
       account_list(account_list_),
+      open_editor(std::move(open_editor_)),
       on_journal_changed(std::move(on_journal_changed_)),
       ctx_(ctx) {
     setObjectName(QStringLiteral("JournalSearchWindow"));
@@ -162,6 +165,8 @@ JournalSearchWindow::JournalSearchWindow(QWidget* master, BookId book_id_,
     // Rows are chosen to act on them: one at a time, whole rows.
     results_table->setSelectionMode(QAbstractItemView::SingleSelection);
     results_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab leaves the table, as it leaves every other field, rather than stepping through cells.
+    results_table->setTabKeyNavigation(false);
     results_table->installEventFilter(this);
     column->addWidget(results_table, 1);
 
@@ -232,6 +237,10 @@ JournalSearchWindow::JournalSearchWindow(QWidget* master, BookId book_id_,
 bool JournalSearchWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == results_table && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier)) {
+            go_to_last_result();
+            return true;
+        }
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 if (const auto id = selected_entry()) open_entry(*id);
@@ -272,6 +281,22 @@ void JournalSearchWindow::run_search() {
     show_results(*conditions, 0);
 }
 
+void JournalSearchWindow::go_to_last_result() {
+    if (results_model->canFetchMore(QModelIndex())) {
+        ctx_.dialogs->run_busy(this, QStringLiteral("検索結果を読み込んでいます..."),
+                               Stoppable::yes, [this](BusyProgress& busy) {
+                                   while (results_model->canFetchMore(QModelIndex())) {
+                                       results_model->fetch_many();
+                                       if (!busy.advance(results_model->rowCount(), 0)) break;
+                                   }
+                               });
+    }
+    const int last = results_model->rowCount() - 1;
+    if (last < 0) return;
+    results_table->setCurrentIndex(results_model->index(last, 0));
+    results_table->scrollTo(results_model->index(last, 0));
+}
+
 void JournalSearchWindow::refresh_results() {
     if (!shown_) return;
     const QModelIndex current = results_table->currentIndex();
@@ -291,17 +316,26 @@ void JournalSearchWindow::clear_conditions() {
 }
 
 void JournalSearchWindow::show_results(const search::SearchConditions& conditions, int keep_row) {
-    ++generation_;
-    const auto failure =
-        results_model->reset([db_path = ctx_.db_path, book = book_id, conditions](
-                                 const std::optional<search::Cursor>& after, int limit) {
-            return search::search_page(db_path, book, conditions, after, limit);
+    const auto plan = search::plan_search(ctx_.db_path, book_id, conditions);
+    if (!plan) {
+        report(*ctx_.dialogs, this, plan.failure());
+        return;
+    }
+    show_results(*plan, keep_row);
+}
+
+// On a failure the list and its count stay as they were, a count still to come included.
+void JournalSearchWindow::show_results(const search::SearchPlan& plan, int keep_row) {
+    const auto failure = results_model->reset(
+        [db_path = ctx_.db_path, plan](const std::optional<search::Cursor>& after, int limit) {
+            return search::search_page(db_path, plan, after, limit);
         });
     if (failure) {
         report(*ctx_.dialogs, this, *failure);
         return;
     }
-    shown_ = conditions;
+    ++generation_;
+    shown_ = plan;
     // Back to the row the user was on, as far as the rows already seen go.
     if (keep_row > 0) {
         while (results_model->rowCount() <= keep_row && results_model->canFetchMore(QModelIndex()))
@@ -321,14 +355,14 @@ void JournalSearchWindow::show_results(const search::SearchConditions& condition
 // first page already holds them all.
 void JournalSearchWindow::show_count() {
     if (results_model->complete()) {
-        count_label->setText(count_text(results_model->rowCount()));
+        count_label->setText(count_text(search::summarize_rows(results_model->rows())));
         return;
     }
     count_label->setText(QStringLiteral("件数を数えています..."));
-    const auto count = [db_path = ctx_.db_path, book = book_id, conditions = *shown_] {
-        return search::count_matches(db_path, book, conditions);
+    const auto count = [db_path = ctx_.db_path, plan = *shown_] {
+        return search::summarize_matches(db_path, plan);
     };
-    auto* watcher = new QFutureWatcher<bookkeeping::Result<std::int64_t>>(this);
+    auto* watcher = new QFutureWatcher<bookkeeping::Result<search::MatchSummary>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this,
             [this, watcher, generation = generation_] {
                 watcher->deleteLater();
@@ -338,67 +372,47 @@ void JournalSearchWindow::show_count() {
 }
 
 void JournalSearchWindow::apply_count(std::uint64_t generation,
-                                      const bookkeeping::Result<std::int64_t>& count) {
+                                      const bookkeeping::Result<search::MatchSummary>& summary) {
     if (generation != generation_) return;
-    if (!count) {
+    if (!summary) {
         count_label->clear();
-        report(*ctx_.dialogs, this, count.failure());
+        report(*ctx_.dialogs, this, summary.failure());
         return;
     }
-    count_label->setText(count_text(*count));
+    count_label->setText(count_text(*summary));
 }
 
 void JournalSearchWindow::open_entry(EntryId entry_id) {
-    if (entry_window) {
-        entry_window->raise();
-        entry_window->activateWindow();
-        return;
-    }
-    auto* window = new JournalEntryWindow(
-        this, account_list, book_id,
-        [this] {
-            refresh_results();
-            if (on_journal_changed) on_journal_changed();
-        },
-        entry_id, ctx_);
-    window->setWindowModality(Qt::ApplicationModal);
-    entry_window = window;
-    window->show();
+    if (open_editor) open_editor(this, entry_id);
 }
 
 void JournalSearchWindow::open_entry_copy(EntryId entry_id, journal::CopyKind kind) {
-    if (entry_window) {
-        entry_window->raise();
-        entry_window->activateWindow();
-        return;
-    }
-    const auto draft = load_copy(this, ctx_, entry_id, kind);
-    if (!draft) return;
-    auto* window = new JournalEntryWindow(
-        this, account_list, book_id,
-        [this] {
-            refresh_results();
-            if (on_journal_changed) on_journal_changed();
-        },
-        std::nullopt, ctx_);
-    window->setWindowModality(Qt::ApplicationModal);
-    entry_window = window;
-    window->show();
-    window->fill_from(*draft);
+    if (!open_editor) return;
+    if (const auto draft = load_copy(this, ctx_, entry_id, kind)) open_editor(this, *draft);
 }
 
 void JournalSearchWindow::delete_entry(EntryId entry_id) {
-    if (!confirm_and_delete_entry(this, ctx_, entry_id)) return;
+    QString question = QStringLiteral("この仕訳を削除してもよろしいですか？");
+    for (int row = 0; row < results_model->rowCount(); ++row) {
+        if (results_model->row_at(row).id == entry_id) {
+            question = search::delete_question(results_model->row_at(row));
+            break;
+        }
+    }
+    if (!confirm_and_delete_entry(this, ctx_, book_id, entry_id, question)) return;
     refresh_results();
     if (on_journal_changed) on_journal_changed();
 }
 
 void JournalSearchWindow::export_to_csv() {
     if (!shown_) return;
+    const auto name = books::book_name(ctx_.db_path, book_id);
+    const QString proposed = bookkeeping::report_file_name(
+        name ? *name : QString(), {QStringLiteral("検索結果")}, QStringLiteral(".csv"));
     const auto path = ctx_.dialogs->save_file(this, QStringLiteral("検索結果をCSVエクスポート"),
-                                              csv_file_types(), QStringLiteral(".csv"));
+                                              csv_file_types(), QStringLiteral(".csv"), proposed);
     if (!path) return;
-    const auto exported = search::export_results_csv(ctx_.db_path, book_id, *shown_, *path);
+    const auto exported = search::export_results_csv(ctx_.db_path, *shown_, *path);
     if (!exported) {
         report(*ctx_.dialogs, this, exported.failure());
         return;

@@ -3,6 +3,7 @@
 #include "bookkeeping/ids.h"
 #include "bookkeeping/result.h"
 #include "journal/entry_copy.h"
+#include "journal/ui/entry_opener.h"
 #include "search/journal_search.h"
 #include "widgets/view_context.h"
 
@@ -15,7 +16,6 @@
 #include <optional>
 
 class DatePicker;
-class JournalEntryWindow;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -26,18 +26,19 @@ class SearchResultsModel;
 
 // The journal search: conditions on top, the matching entries below, newest first. A separate
 // top-level window owned by the journal view; closing it destroys it. Enter or a double-click
-// opens the chosen entry in the entry editor, Delete deletes it, and the journal view is called
-// back after either.
+// asks the journal view's opener for the entry editor on the chosen entry; Delete deletes it and
+// calls the journal view back. The view refreshes the results after any change it makes.
 class JournalSearchWindow : public QWidget {
     Q_OBJECT
   public:
     JournalSearchWindow(QWidget* master, BookId book_id, const QStringList& account_list,
-                        std::function<void()> on_journal_changed, const ViewContext& ctx);
+                        OpenEntryEditor open_editor, std::function<void()> on_journal_changed,
+                        const ViewContext& ctx);
 
     // Reads the fields and lists what matches; bad input is refused with a message and the list
     // stays as it was.
     void run_search();
-    // Lists the last search again, keeping the chosen row where it can.
+    // Lists the last search again by its plan, keeping the chosen row where it can.
     void refresh_results();
     void clear_conditions();
     void open_entry(EntryId entry_id);
@@ -50,8 +51,8 @@ class JournalSearchWindow : public QWidget {
 
     BookId book_id;
     QStringList account_list;
+    OpenEntryEditor open_editor;
     std::function<void()> on_journal_changed;
-    QPointer<JournalEntryWindow> entry_window;
 
     DatePicker* date_from_picker = nullptr;
     DatePicker* date_to_picker = nullptr;
@@ -74,11 +75,15 @@ class JournalSearchWindow : public QWidget {
 
   private:
     void show_results(const search::SearchConditions& conditions, int keep_row);
+    void show_results(const search::SearchPlan& plan, int keep_row);
     void show_count();
-    void apply_count(std::uint64_t generation, const bookkeeping::Result<std::int64_t>& count);
+    void apply_count(std::uint64_t generation,
+                     const bookkeeping::Result<search::MatchSummary>& summary);
+    // Ctrl+End: every result read, the last one chosen.
+    void go_to_last_result();
 
     ViewContext ctx_;
-    std::optional<search::SearchConditions> shown_;
+    std::optional<search::SearchPlan> shown_;
     // Bumped by every search, so a count still to come from an earlier one is dropped.
     std::uint64_t generation_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "journal/journal_page.h"
 #include "widgets/grid_table.h"
+#include "widgets/plain_text.h"
 
 #include <QBrush>
 
@@ -53,10 +54,17 @@ bool SearchResultsModel::canFetchMore(const QModelIndex& parent) const {
 }
 
 void SearchResultsModel::fetchMore(const QModelIndex& parent) {
-    if (!canFetchMore(parent)) return;
+    if (canFetchMore(parent)) fetch(PAGE_SIZE);
+}
+
+void SearchResultsModel::fetch_many() {
+    if (canFetchMore(QModelIndex())) fetch(BULK_PAGE_SIZE);
+}
+
+void SearchResultsModel::fetch(int limit) {
     std::optional<search::Cursor> after;
     if (!rows_.empty()) after = search::Cursor{rows_.back().entry_date, raw(rows_.back().id)};
-    auto page = fetch_(after, PAGE_SIZE);
+    auto page = fetch_(after, limit);
     if (!page) {
         more_ = false;
         Q_EMIT fetch_failed(page.failure());
@@ -99,7 +107,7 @@ QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
         case Qt::ToolTipRole:
             if (column >= 1 && column <= 3) {
                 const QString full = text(row, column);
-                if (!full.isEmpty()) return full;
+                if (!full.isEmpty()) return plain_tooltip(full);
             }
             return {};
         case Qt::TextAlignmentRole:

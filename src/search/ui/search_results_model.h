@@ -19,6 +19,8 @@ class SearchResultsModel : public QAbstractTableModel {
         const std::optional<search::Cursor>& after, int limit)>;
 
     static constexpr int PAGE_SIZE = 50;
+    // What fetch_many reads at once: fewer, larger pages when every row is wanted.
+    static constexpr int BULK_PAGE_SIZE = 1000;
 
     explicit SearchResultsModel(QObject* parent = nullptr);
 
@@ -28,6 +30,7 @@ class SearchResultsModel : public QAbstractTableModel {
     void clear();
 
     const search::ResultRow& row_at(int row) const { return rows_[static_cast<size_t>(row)]; }
+    const std::vector<search::ResultRow>& rows() const { return rows_; }
     bool complete() const { return !more_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -37,12 +40,15 @@ class SearchResultsModel : public QAbstractTableModel {
                         int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+    // The next BULK_PAGE_SIZE rows, as fetchMore reads the next page.
+    void fetch_many();
 
   Q_SIGNALS:
     // A later page could not be read; no more are tried until the next reset.
     void fetch_failed(const bookkeeping::Failure& failure);
 
   private:
+    void fetch(int limit);
     QString text(const search::ResultRow& row, int column) const;
 
     Fetch fetch_;

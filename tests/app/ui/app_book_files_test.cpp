@@ -52,9 +52,9 @@ class RealProgressBox : public Dialogs {
         return scripted_.open_file(owner, title, types);
     }
     std::optional<QString> save_file(QWidget* owner, const QString& title,
-                                     const QList<FileType>& types,
-                                     const QString& default_extension) override {
-        return scripted_.save_file(owner, title, types, default_extension);
+                                     const QList<FileType>& types, const QString& default_extension,
+                                     const QString& proposed_name) override {
+        return scripted_.save_file(owner, title, types, default_extension, proposed_name);
     }
     std::optional<QString> get_text(QWidget* owner, const QString& title, const QString& prompt,
                                     const QString& initial_text) override {

@@ -6,6 +6,7 @@
 #include "journal/ui/journal_frame.h"
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/trial_balance_frame.h"
+#include "search/ui/journal_search_window.h"
 #include "storage/database.h"
 #include "support/core_fixture.h"
 #include "support/ui_scripted_dialogs.h"
@@ -303,6 +304,42 @@ TEST_F(AppTest, ABooksTemplatesGoWithItAndABookMadeLaterStartsWithoutAny) {
     ASSERT_EQ(errors.size(), 1) << dialogs.diagnostics.join("\n").toStdString();
     EXPECT_TRUE(
         errors[0].startsWith(QStringLiteral("DBエラー: テンプレートの削除に失敗しました: ")));
+}
+
+TEST_F(AppTest, TheSearchWindowNeverOutlivesItsBookOrARestore) {
+    db.exec(QStringLiteral("INSERT INTO books (id, name) VALUES (1, 'A'), (2, 'B')"));
+    auto app = start();
+    const auto open_search = [&] {
+        app->select_frame_by_name(QStringLiteral("journal"));
+        app->journal_frame->open_search_window();
+        QPointer<JournalSearchWindow> window = app->journal_frame->search_window;
+        // Another view is shown while the search stays open.
+        app->select_frame_by_name(QStringLiteral("ledger"));
+        return window;
+    };
+    const struct {
+        const char* why;
+        std::function<void()> change;
+    } changes[] = {
+        {"a switch of book", [&] { app->switch_book(QStringLiteral("B")); }},
+        {"a restore", [&] { app->reload_after_restore(); }},
+        {"a deletion of the book",
+         [&] {
+             dialogs.yes_no_answers = {true};
+             app->delete_current_book();
+             dialogs.take();
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.why);
+        QPointer<JournalSearchWindow> window = open_search();
+        ASSERT_TRUE(window);
+        c.change();
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(app->current_frame_name, QStringLiteral("ledger"));
+        ASSERT_TRUE(app->ledger_frame);
+        EXPECT_EQ(app->ledger_frame->book_id, app->current_book_id);
+    }
 }
 
 TEST_F(AppTest, PickingBooksSwitchesAndPickingTheCurrentOneRebuildsNothing) {

@@ -154,10 +154,10 @@ TEST_F(EntryCopies, AnOpenEditorIsNotOverwrittenAndAGoneEntryIsReported) {
 }
 
 TEST_F(EntryCopies, TheSearchResultsMenuOffersTheSameCopies) {
-    int journal_changes = 0;
-    QPointer<JournalSearchWindow> w = new JournalSearchWindow(
-        &master, book, {"101 - 現金", "102 - 普通預金"}, [&] { ++journal_changes; }, ctx);
-    w->show();
+    JournalFrame view(&master, book, ctx);
+    view.open_search_window();
+    QPointer<JournalSearchWindow> w = view.search_window;
+    ASSERT_TRUE(w);
     QCoreApplication::processEvents();
     const QRect cell = w->results_table->visualRect(w->results_model->index(0, 1));
     QContextMenuEvent right_click(QContextMenuEvent::Mouse, cell.center(),
@@ -169,16 +169,20 @@ TEST_F(EntryCopies, TheSearchResultsMenuOffersTheSameCopies) {
               (QStringList{"編集...", "削除", "---", "複製して新規作成", "逆仕訳を作成"}));
     w->results_menu->hide();
     actions[4]->trigger();
-    ASSERT_TRUE(w->entry_window);
-    EXPECT_FALSE(w->entry_window->entry_id);
-    EXPECT_EQ(w->entry_window->description_entry->text(), "取消: 給与");
-    EXPECT_EQ(rows_of(w->entry_window->debit_rows),
+    // The journal view's one editor, owned by the window that asked for it.
+    QPointer<JournalEntryWindow> editor = view.entry_window;
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->parentWidget(), w.data());
+    EXPECT_FALSE(editor->entry_id);
+    EXPECT_EQ(editor->description_entry->text(), "取消: 給与");
+    EXPECT_EQ(rows_of(editor->debit_rows),
               (QStringList{"102 - 普通預金|180000", "101 - 現金|25000"}));
-    w->entry_window->save_entry();
+    editor->save_entry();
     EXPECT_EQ(dialogs.take(), QStringList{"information|成功|仕訳が正常に保存されました。"});
     EXPECT_EQ(w->results_model->rowCount(), 2);
-    EXPECT_EQ(journal_changes, 1);
-    delete w;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.page_model->idle(); }));
+    EXPECT_EQ(view.entry_cards().size(), 2);
+    flush_deletes();
 }
 
 class DifferenceKey : public BookTest {

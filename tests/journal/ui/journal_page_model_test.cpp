@@ -94,7 +94,7 @@ TEST_F(JournalPageModelTest, TheFirstRowsAtOnceTheRestAndTheCountAfterAPaint) {
 
 TEST_F(JournalPageModelTest, APagePastTheEndMovesBackAtOnce) {
     auto model = make(book);
-    ASSERT_TRUE(journal::delete_entry(db.path(), ids[0]).ok());
+    ASSERT_TRUE(journal::delete_entry(db.path(), book, ids[0]).ok());
     model->load(3, 50);
     EXPECT_EQ(told, (QStringList{"page:仕訳3,仕訳2,仕訳1", "pager:2/2"}));
     EXPECT_TRUE(model->idle()) << "the count was read with the page";

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,8 @@ class SearchWindow : public BookTest {
     ViewContext ctx{db.path(), &dialogs};
     QWidget master;
     int journal_changes = 0;
+    // What the window asked the journal view's opener for, and as which owner.
+    std::vector<std::pair<QWidget*, EditorSubject>> editor_requests;
     EntryId rent{0};
     EntryId gas{0};
     EntryId sales{0};
@@ -56,6 +59,9 @@ class SearchWindow : public BookTest {
     QPointer<JournalSearchWindow> open(bool tested = true) {
         auto* w = new JournalSearchWindow(
             &master, book, {"101 - 現金", "102 - 普通預金", "401 - 売上", "521 - 消耗品費"},
+            [this](QWidget* owner, const EditorSubject& subject) {
+                editor_requests.emplace_back(owner, subject);
+            },
             [this] { ++journal_changes; }, ctx);
         if (tested) {
             tester = std::make_unique<QAbstractItemModelTester>(
@@ -94,7 +100,7 @@ TEST_F(SearchWindow, OpensOnEveryEntryNewestFirstWithItsSummariesAndCount) {
     for (int c = 0; c < 5; ++c)
         headers << w->results_model->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(headers, (QStringList{"日付", "摘要", "借方", "貸方", "金額"}));
-    EXPECT_EQ(w->count_label->text(), "3 件");
+    EXPECT_EQ(w->count_label->text(), "3 件　合計金額 103,000");
     EXPECT_TRUE(dialogs.shown.empty());
     delete w;
 }
@@ -105,7 +111,7 @@ TEST_F(SearchWindow, ConditionsFromTheFieldsAndClearingThem) {
     w->amount_to_entry->setText(QStringLiteral("1500"));
     QTest::mouseClick(w->search_button, Qt::LeftButton);
     EXPECT_EQ(column(*w, 1), (QStringList{"売上計上", "ガス代"}));
-    EXPECT_EQ(w->count_label->text(), "2 件");
+    EXPECT_EQ(w->count_label->text(), "2 件　合計金額 23,000");
     w->account_combo->setEditText(QStringLiteral("101 - 現金"));
     w->side_combo->setCurrentIndex(2);
     w->run_search();
@@ -117,7 +123,7 @@ TEST_F(SearchWindow, ConditionsFromTheFieldsAndClearingThem) {
     w->date_to_picker->set_date_text(QStringLiteral("2024-04-09"));
     w->run_search();
     EXPECT_EQ(w->results_model->rowCount(), 0);
-    EXPECT_EQ(w->count_label->text(), "0 件");
+    EXPECT_EQ(w->count_label->text(), "0 件　合計金額 0");
     QTest::mouseClick(w->clear_button, Qt::LeftButton);
     EXPECT_TRUE(w->date_to_picker->text().isEmpty());
     EXPECT_TRUE(w->account_combo->currentText().isEmpty());
@@ -155,8 +161,8 @@ TEST_F(SearchWindow, BadInputIsRefusedByNameAndTheListStays) {
              s.amount_to_entry->setText(QStringLiteral("1"));
          },
          "金額の下限が上限より大きくなっています。"},
-        {[](auto& s) { s.account_combo->setEditText(QStringLiteral("現金")); },
-         "勘定科目「現金」はこの帳簿にありません。"},
+        {[](auto& s) { s.account_combo->setEditText(QStringLiteral("現金預金")); },
+         "勘定科目「現金預金」はこの帳簿にありません。一覧から選んでください。"},
         {[](auto& s) { s.account_combo->setEditText(QStringLiteral("999 - なし")); },
          "勘定科目「999」はこの帳簿にありません。"},
     };
@@ -169,55 +175,110 @@ TEST_F(SearchWindow, BadInputIsRefusedByNameAndTheListStays) {
         QTest::mouseClick(w->search_button, Qt::LeftButton);
         EXPECT_EQ(dialogs.take(), QStringList{"warning|入力エラー|" + c.message});
         EXPECT_EQ(column(*w, 1), QStringList{"ガス代"});
-        EXPECT_EQ(w->count_label->text(), "1 件");
+        EXPECT_EQ(w->count_label->text(), "1 件　合計金額 1,500");
     }
     delete w;
 }
 
-TEST_F(SearchWindow, EnterEditsTheChosenEntryAndTheListAndJournalFollow) {
+TEST_F(SearchWindow, AmountsAsShownAndABareAccountNameAreAccepted) {
+    auto w = open();
+    w->amount_from_entry->setText(QStringLiteral("¥1,500"));
+    w->amount_to_entry->setText(QStringLiteral("￥１，５００"));
+    w->account_combo->setEditText(QStringLiteral("現金"));
+    QTest::mouseClick(w->search_button, Qt::LeftButton);
+    EXPECT_EQ(dialogs.take(), QStringList{});
+    EXPECT_EQ(column(*w, 1), (QStringList{"売上計上", "ガス代"}));
+    delete w;
+}
+
+TEST_F(SearchWindow, EnterAndADoubleClickAskTheJournalsOpenerForTheChosenEntry) {
     auto w = open();
     w->results_table->setCurrentIndex(w->results_model->index(1, 0));
     ASSERT_EQ(w->selected_entry(), gas);
     press(w->results_table, Qt::Key_Return);
-    EXPECT_EQ(dialogs.take(), QStringList{});
-    ASSERT_TRUE(w->entry_window);
-    EXPECT_EQ(w->entry_window->entry_id, gas);
-    EXPECT_EQ(w->entry_window->description_entry->text(), "ガス代");
-    w->entry_window->description_entry->setText(QStringLiteral("ガス代（4月分）"));
-    w->entry_window->save_entry();
-    EXPECT_EQ(dialogs.take(), QStringList{"information|成功|仕訳が正常に更新されました。"});
-    flush_deletes();
-    EXPECT_FALSE(w->entry_window);
-    EXPECT_EQ(column(*w, 1), (QStringList{"売上計上", "ガス代（4月分）", "家賃"}));
-    EXPECT_EQ(w->results_table->currentIndex().row(), 1);
-    EXPECT_EQ(journal_changes, 1);
-
-    // A double-click opens the editor too.
     Q_EMIT w->results_table->doubleClicked(w->results_model->index(2, 1));
-    ASSERT_TRUE(w->entry_window);
-    EXPECT_EQ(w->entry_window->entry_id, rent);
-    w->entry_window->close();
-    flush_deletes();
+    ASSERT_EQ(editor_requests.size(), 2u);
+    EXPECT_EQ(editor_requests[0].first, w.data());
+    EXPECT_EQ(editor_requests[0].second, EditorSubject(gas));
+    EXPECT_EQ(editor_requests[1].second, EditorSubject(rent));
+    EXPECT_EQ(dialogs.take(), QStringList{});
+    delete w;
+}
+
+TEST_F(SearchWindow, TabLeavesTheResultsAndCtrlEndGoesToTheLastResult) {
+    for (int i = 0; i < 130; ++i) {
+        db.post(book, QStringLiteral("2023-01-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
+                QStringLiteral("古い仕訳%1").arg(i), {{"debit", 101, 1}, {"credit", 401, 1}});
+    }
+    auto w = open(false);
+    w->show();
+    QApplication::setActiveWindow(w);
+    w->results_table->setFocus();
+    w->results_table->setCurrentIndex(w->results_model->index(0, 0));
+    QTest::keyClick(w->results_table, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.busy_labels, QStringList{"検索結果を読み込んでいます..."});
+    EXPECT_EQ(w->results_model->rowCount(), 133);
+    EXPECT_FALSE(w->results_model->canFetchMore({}));
+    EXPECT_EQ(w->results_table->currentIndex().row(), 132);
+    EXPECT_EQ(w->selected_entry(),
+              EntryId{db.scalar("SELECT id FROM journal_entries ORDER BY entry_date, id "
+                                "LIMIT 1")});
+    QTest::keyClick(w->results_table, Qt::Key_Tab);
+    EXPECT_FALSE(w->results_table->hasFocus());
+    EXPECT_EQ(w->results_table->currentIndex().row(), 132) << "the row stays chosen";
+    delete w;
+}
+
+TEST_F(SearchWindow, MarkupInAResultIsNeverRenderedInItsTooltip) {
+    db.post(book, "2024-05-01", QStringLiteral("<img src='/etc/passwd'><b>A</b>"),
+            {{"debit", 101, 10}, {"credit", 401, 10}});
+    auto w = open();
+    for (int c = 1; c <= 3; ++c) {
+        const QString tip = w->results_model->index(0, c).data(Qt::ToolTipRole).toString();
+        EXPECT_FALSE(tip.contains(QStringLiteral("<img")));
+        EXPECT_FALSE(tip.contains(QStringLiteral("<b>")));
+        QTextDocument shown;
+        shown.setHtml(tip);
+        EXPECT_EQ(shown.toPlainText(), w->results_model->index(0, c).data().toString());
+    }
+    delete w;
+}
+
+TEST_F(SearchWindow, AFailedSearchLeavesTheEarlierCountToArrive) {
+    for (int i = 0; i < 130; ++i) {
+        db.post(book, "2023-01-01", QStringLiteral("古い仕訳"),
+                {{"debit", 101, 1}, {"credit", 401, 1}});
+    }
+    auto w = open(false);
+    EXPECT_EQ(w->count_label->text(), "件数を数えています...");
+    w->account_combo->setEditText(QStringLiteral("999"));
+    w->run_search();
+    EXPECT_EQ(dialogs.take(),
+              QStringList{"warning|入力エラー|勘定科目「999」はこの帳簿にありません。"});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return w->count_label->text() == QStringLiteral("133 件　合計金額 103,130"); }));
+    EXPECT_EQ(w->results_model->rowCount(), SearchResultsModel::PAGE_SIZE);
     delete w;
 }
 
 TEST_F(SearchWindow, DeleteAsksTheJournalsQuestionThenDeletes) {
     auto w = open();
     w->results_table->setCurrentIndex(w->results_model->index(0, 0));
+    const QString question = QStringLiteral(
+        "question|仕訳の削除|この仕訳を削除してもよろしいですか？\n\n"
+        "日付: 2024-04-20\n摘要: 売上計上\n金額: 21,500");
     dialogs.yes_no_answers = {false};
     press(w->results_table, Qt::Key_Delete);
-    EXPECT_EQ(dialogs.take(),
-              QStringList{"question|仕訳の削除|この仕訳を削除してもよろしいですか？"});
+    EXPECT_EQ(dialogs.take(), QStringList{question});
     EXPECT_EQ(w->results_model->rowCount(), 3);
     EXPECT_EQ(journal_changes, 0);
 
     dialogs.yes_no_answers = {true};
     press(w->results_table, Qt::Key_Delete);
     EXPECT_EQ(dialogs.take(),
-              (QStringList{"question|仕訳の削除|この仕訳を削除してもよろしいですか？",
-                           "information|成功|仕訳が正常に削除されました。"}));
+              (QStringList{question, "information|成功|仕訳が正常に削除されました。"}));
     EXPECT_EQ(column(*w, 1), (QStringList{"ガス代", "家賃"}));
-    EXPECT_EQ(w->count_label->text(), "2 件");
+    EXPECT_EQ(w->count_label->text(), "2 件　合計金額 81,500");
     EXPECT_EQ(
         db.scalar(
             QStringLiteral("SELECT COUNT(*) FROM journal_entries WHERE id = %1").arg(raw(sales))),
@@ -246,14 +307,13 @@ TEST_F(SearchWindow, RightClickOnARowOffersEditAndDeleteForThatRow) {
     EXPECT_EQ(actions[1]->text(), "削除");
     w->results_menu->hide();
     actions[0]->trigger();
-    ASSERT_TRUE(w->entry_window);
-    EXPECT_EQ(w->entry_window->entry_id, rent);
-    w->entry_window->close();
-    flush_deletes();
+    ASSERT_EQ(editor_requests.size(), 1u);
+    EXPECT_EQ(editor_requests[0].second, EditorSubject(rent));
     dialogs.yes_no_answers = {true};
     actions[1]->trigger();
     EXPECT_EQ(dialogs.take(),
-              (QStringList{"question|仕訳の削除|この仕訳を削除してもよろしいですか？",
+              (QStringList{"question|仕訳の削除|この仕訳を削除してもよろしいですか？\n\n"
+                           "日付: 2024-04-01\n摘要: 家賃\n金額: 80,000",
                            "information|成功|仕訳が正常に削除されました。"}));
     EXPECT_EQ(column(*w, 1), (QStringList{"売上計上", "ガス代"}));
     delete w;
@@ -272,6 +332,7 @@ TEST_F(SearchWindow, ExportWritesTheListedEntriesOnly) {
               (QStringList{"save|検索結果をCSVエクスポート|",
                            "information|成功|検索結果が正常にエクスポートされました:\n" + file}));
     EXPECT_EQ(dialogs.last_default_extension, ".csv");
+    EXPECT_EQ(dialogs.last_proposed_name, "テスト帳簿_検索結果.csv");
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(),
@@ -295,9 +356,8 @@ TEST_F(SearchWindow, RowsArriveAsTheListScrolls) {
     w->show();
     EXPECT_EQ(w->results_model->rowCount(), SearchResultsModel::PAGE_SIZE);
     // The count of a list longer than its first rows comes from another thread.
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return w->count_label->text() == QStringLiteral("133 件"); }));
-    EXPECT_EQ(w->count_label->text(), "133 件");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return w->count_label->text() == QStringLiteral("133 件　合計金額 103,130"); }));
     for (int i = 0; i < 10 && w->results_model->canFetchMore({}); ++i) {
         auto* bar = w->results_table->verticalScrollBar();
         bar->setValue(bar->maximum());
@@ -362,6 +422,78 @@ TEST_F(JournalSearchEntry, CtrlFAndTheListMenuOpenOneWindowOwnedByTheView) {
     delete view;
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(dialogs.diagnostics.isEmpty());
+}
+
+TEST_F(JournalSearchEntry, TheSearchOpensTheJournalsOneEditorAndEveryChangeRefreshesBoth) {
+    const EntryId rent = db.post(book, "2024-04-01", QStringLiteral("家賃"),
+                                 {{"debit", 521, 80000}, {"credit", 102, 80000}});
+    const EntryId gas = db.post(book, "2024-04-10", QStringLiteral("ガス代"),
+                                {{"debit", 521, 1500}, {"credit", 101, 1500}});
+    JournalFrame view(&master, book, ctx);
+    view.open_search_window();
+    QPointer<JournalSearchWindow> w = view.search_window;
+    ASSERT_TRUE(w);
+    const auto descriptions = [&] {
+        QStringList texts;
+        for (int row = 0; row < w->results_model->rowCount(); ++row)
+            texts << w->results_model->index(row, 1).data().toString();
+        return texts;
+    };
+
+    // Edited from the search: the journal's one editor, owned by the search window.
+    w->open_entry(gas);
+    QPointer<JournalEntryWindow> editor = view.entry_window;
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->parentWidget(), w.data());
+    EXPECT_EQ(editor->windowModality(), Qt::ApplicationModal);
+    view.open_journal_entry_window(rent);
+    EXPECT_EQ(view.entry_window, editor) << "one editor at a time, whoever asks";
+    editor->description_entry->setText(QStringLiteral("ガス代（4月分）"));
+    editor->save_entry();
+    EXPECT_EQ(dialogs.take(), QStringList{"information|成功|仕訳が正常に更新されました。"});
+    EXPECT_EQ(descriptions(), (QStringList{"ガス代（4月分）", "家賃"}));
+    flush_deletes();
+
+    // Edited from the journal view: the search follows.
+    view.open_journal_entry_window(rent);
+    ASSERT_TRUE(view.entry_window);
+    EXPECT_EQ(view.entry_window->parentWidget(), &view);
+    view.entry_window->description_entry->setText(QStringLiteral("家賃（4月分）"));
+    view.entry_window->save_entry();
+    EXPECT_EQ(dialogs.take(), QStringList{"information|成功|仕訳が正常に更新されました。"});
+    EXPECT_EQ(descriptions(), (QStringList{"ガス代（4月分）", "家賃（4月分）"}));
+    flush_deletes();
+
+    // Deleted from the journal view: likewise.
+    dialogs.yes_no_answers = {true};
+    view.delete_journal_entry(gas);
+    EXPECT_EQ(dialogs.take(),
+              (QStringList{"question|仕訳の削除|この仕訳を削除してもよろしいですか？",
+                           "information|成功|仕訳が正常に削除されました。"}));
+    EXPECT_EQ(descriptions(), QStringList{"家賃（4月分）"});
+    EXPECT_EQ(w->count_label->text(), "1 件　合計金額 80,000");
+}
+
+TEST_F(JournalSearchEntry, AnEntryTheEditorCannotShowIsRefusedFromTheSearchToo) {
+    db.post(book, "2024-04-01", QStringLiteral("取込"),
+            {{"debit", 101, 500}, {"credit", 401, 500}, {"other", 102, 70}});
+    JournalFrame view(&master, book, ctx);
+    view.open_search_window();
+    QPointer<JournalSearchWindow> w = view.search_window;
+    ASSERT_TRUE(w);
+    w->results_table->setCurrentIndex(w->results_model->index(0, 0));
+    w->show();
+    QApplication::setActiveWindow(w);
+    w->results_table->setFocus();
+    QTest::keyClick(w->results_table, Qt::Key_Return);
+    const auto shown = dialogs.shown;
+    EXPECT_EQ(dialogs.take(),
+              QStringList{"warning|エラー|この仕訳には、編集画面に表示できない明細（借方・貸方の"
+                          "どちらでもない明細、または勘定科目が見つからない明細）が1行含まれてい"
+                          "ます。保存するとその明細が失われるため、この仕訳は編集できません。"});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].owner, w.data());
+    EXPECT_FALSE(view.entry_window) << "no editor opens, empty or not";
 }
 
 TEST(JournalSearchWithoutBook, NothingOpens) {
