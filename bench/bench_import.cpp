@@ -59,7 +59,8 @@ QString make_statement(SQLite::Database& db, BookId book, std::int64_t entries) 
     }
     text += QStringLiteral("合計,,,,\r\n");
     const QString path =
-        bench_support::cache_dir() + QStringLiteral("/statement-%1-for-%2.csv").arg(STATEMENT_ROWS).arg(entries);
+        bench_support::cache_dir() +
+        QStringLiteral("/statement-%1-for-%2.csv").arg(STATEMENT_ROWS).arg(entries);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write the statement");
     QStringEncoder encoder("windows-31j");

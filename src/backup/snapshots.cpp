@@ -41,8 +41,8 @@ const QString TIME_FORMAT = QStringLiteral("yyyyMMdd-HHmmss-zzz");
 // Names sort by time, then by a serial for two taken in the same millisecond:
 // "20261216-071104-123-00-daily.db".
 const QRegularExpression& snapshot_name() {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(\\d{8}-\\d{6}-\\d{3})-\\d{2}-(delete|replace|daily|restore|import)\\.db$"));
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(\\d{8}-\\d{6}-\\d{3})-\\d{2}-(delete|replace|daily|restore|import)\\.db$"));
     return pattern;
 }
 
