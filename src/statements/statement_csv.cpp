@@ -4,8 +4,9 @@
 
 namespace statements {
 
-bookkeeping::Status export_statement_csv(const QString& path, const StatementTable& table) {
-    return bookkeeping::write_csv_file(path, [&table](bookkeeping::CsvWriter& csv) {
+bookkeeping::Status export_statement_csv(const QString& db_path, const QString& path,
+                                         const StatementTable& table) {
+    return bookkeeping::write_csv_file(db_path, path, [&table](bookkeeping::CsvWriter& csv) {
         std::vector<bookkeeping::CsvField> fields{table.label_header};
         for (const QString& column : table.columns)
             fields.emplace_back(column);

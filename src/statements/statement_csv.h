@@ -10,7 +10,8 @@ namespace statements {
 // Writes the statement as the window shows it: a header record, then a record per row with its
 // label and its figures in full (no separators), blank cells empty. Labels are account names,
 // which may come from a book file, so they pass the formula guard.
-// Failure: "エクスポートエラー".
-bookkeeping::Status export_statement_csv(const QString& path, const StatementTable& table);
+// Failure: "エクスポートエラー", the application database at db_path as target among them.
+bookkeeping::Status export_statement_csv(const QString& db_path, const QString& path,
+                                         const StatementTable& table);
 
 }  // namespace statements

@@ -1,5 +1,7 @@
 #include "statements/ui/statements_window.h"
 
+#include "bookkeeping/file_name.h"
+
 #include "bookkeeping/date_text.h"
 #include "pdf/report_rows.h"
 #include "statements/period.h"
@@ -339,10 +341,12 @@ void StatementsWindow::export_csv() {
                               QStringLiteral("先に「表示」で決算書を作成してください。"));
         return;
     }
-    const auto path = ctx_.dialogs->save_file(this, title + QStringLiteral("をCSVエクスポート"),
-                                              csv_file_types(), QStringLiteral(".csv"));
+    const auto path = ctx_.dialogs->save_file(
+        this, title + QStringLiteral("をCSVエクスポート"), csv_file_types(), QStringLiteral(".csv"),
+        bookkeeping::report_file_name(book_name(), {title}, QStringLiteral(".csv")));
     if (!path) return;
-    const auto written = statements::export_statement_csv(*path, current_model()->table());
+    const auto written =
+        statements::export_statement_csv(ctx_.db_path, *path, current_model()->table());
     if (!written) {
         report(*ctx_.dialogs, this, written.failure());
         return;
@@ -361,8 +365,9 @@ void StatementsWindow::export_pdf() {
     }
     const QList<FileType> types{{QStringLiteral("PDFファイル"), QStringLiteral("*.pdf")},
                                 {QStringLiteral("すべてのファイル"), QStringLiteral("*.*")}};
-    const auto path = ctx_.dialogs->save_file(this, title + QStringLiteral("をPDFに出力"), types,
-                                              QStringLiteral(".pdf"));
+    const auto path = ctx_.dialogs->save_file(
+        this, title + QStringLiteral("をPDFに出力"), types, QStringLiteral(".pdf"),
+        bookkeeping::report_file_name(book_name(), {title}, QStringLiteral(".pdf")));
     if (!path) return;
     // The file takes the chosen name's place when complete.
     if (storage::is_application_database(*path, ctx_.db_path)) {
