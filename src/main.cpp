@@ -1,5 +1,6 @@
 #include "app/ui/app.h"
 #include "backup/snapshots.h"
+#include "bookfile/book_file.h"
 #include "storage/database.h"
 #include "storage/paths.h"
 #include "widgets/qt_dialogs.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -42,10 +44,11 @@ void ensure_indexes(Dialogs& dialogs, const QString& db_path) {
     if (!built) dialogs.diagnostic(built.failure().text);
 }
 
-// The first start of each day keeps a snapshot; failing to is no reason not to start.
+// The first start of each day keeps a snapshot, unless the database is as the newest one holds
+// it; failing to is no reason not to start.
 void take_daily_snapshot(Dialogs& dialogs, const QString& db_path) {
-    const QDateTime now = QDateTime::currentDateTime();
-    if (!QFileInfo::exists(db_path) || backup::has_daily_snapshot(db_path, now.date())) return;
+    const QDateTime now = backup::now();
+    if (!QFileInfo::exists(db_path) || !backup::daily_snapshot_due(db_path, now.date())) return;
     bookkeeping::Result<QString> taken = QString();
     dialogs.run_busy(
         nullptr, QStringLiteral("バックアップを作成しています..."), Stoppable::no,
@@ -97,6 +100,9 @@ int main(int argc, char* argv[]) {
     if (!initialized) dialogs.diagnostic(initialized.failure().text);
 
     theme::apply_theme(application);
+    // What a crash left halfway; another running copy's work in progress is left alone.
+    backup::remove_abandoned_temporaries(paths.DB_PATH);
+    bookfile::remove_abandoned_copies(QDir::tempPath());
     ensure_indexes(dialogs, paths.DB_PATH);
     take_daily_snapshot(dialogs, paths.DB_PATH);
     App app(ViewContext{paths.DB_PATH, &dialogs});

@@ -2,15 +2,19 @@
 
 #include "storage/database.h"
 #include "storage/outside_file.h"
+#include "storage/temporary_owner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
 
 namespace backup {
@@ -36,15 +40,76 @@ const ReasonName& reason_name(Reason reason) {
                          [&](const ReasonName& r) { return r.reason == reason; });
 }
 
-const QString TIME_FORMAT = QStringLiteral("yyyyMMdd-HHmmss-zzz");
+Reason reason_of(const QString& key) {
+    for (const auto& r : REASONS) {
+        if (key == QLatin1String(r.key)) return r.reason;
+    }
+    return Reason::daily;
+}
 
-// Names sort by time, then by a serial for two taken in the same millisecond:
-// "20261216-071104-123-00-daily.db".
-const QRegularExpression& snapshot_name() {
+const QString TIME_FORMAT = QStringLiteral("yyyyMMdd-HHmmss-zzz");
+const QString STAMP_FILE = QStringLiteral("newest.stamp");
+const QString TEMPORARY_SUFFIX = QStringLiteral(".db.tmp");
+
+// Generations are numbered, and the number orders them: "000042-20261216-091500-123-daily.db".
+// The time is what the clock said, for people; it may run backwards.
+const QRegularExpression& counted_name() {
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(\\d{6,18})-(\\d{8}-\\d{6}-\\d{3})-(delete|replace|daily|restore|import)\\.db$"));
+    return pattern;
+}
+
+// Names from before generations were numbered: "20261216-091500-123-00-daily.db". They sort by
+// name among themselves, and before every numbered one.
+const QRegularExpression& unnumbered_name() {
     static const QRegularExpression pattern(QStringLiteral(
         "^(\\d{8}-\\d{6}-\\d{3})-\\d{2}-(delete|replace|daily|restore|import)\\.db$"));
     return pattern;
 }
+
+struct Generation {
+    QString path;
+    QString name;
+    std::int64_t number = 0;  // 0 before generations were numbered
+    QDateTime taken;
+    Reason reason = Reason::daily;
+    std::int64_t bytes = 0;
+};
+
+std::optional<Generation> parse(const QFileInfo& info) {
+    Generation g;
+    g.path = info.filePath();
+    g.name = info.fileName();
+    g.bytes = info.size();
+    if (const auto m = counted_name().match(g.name); m.hasMatch()) {
+        bool ok = false;
+        g.number = m.captured(1).toLongLong(&ok);
+        if (!ok || g.number <= 0) return std::nullopt;
+        g.taken = QDateTime::fromString(m.captured(2), TIME_FORMAT);
+        g.reason = reason_of(m.captured(3));
+        return g;
+    }
+    if (const auto m = unnumbered_name().match(g.name); m.hasMatch()) {
+        g.taken = QDateTime::fromString(m.captured(1), TIME_FORMAT);
+        g.reason = reason_of(m.captured(2));
+        return g;
+    }
+    return std::nullopt;
+}
+
+// Oldest first.
+std::vector<Generation> generations(const QString& dir_path) {
+    std::vector<Generation> found;
+    for (const QFileInfo& info : QDir(dir_path).entryInfoList(QDir::Files, QDir::Name)) {
+        if (auto g = parse(info)) found.push_back(std::move(*g));
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Generation& a, const Generation& b) { return a.number < b.number; });
+    return found;
+}
+
+std::mutex clock_mutex;
+std::optional<QDateTime> fixed_clock;
 
 // A snapshot may have been damaged or replaced by hand: read it as any file from elsewhere.
 SQLite::Database open_read_only(const QString& path) {
@@ -70,46 +135,125 @@ void copy_pages(SQLite::Database& from, SQLite::Database& to, const Progress& pr
     if (rc != SQLITE_DONE) throw SQLite::Exception(to.getHandle(), rc);
 }
 
-QString unused_path(const QDir& dir, const QDateTime& when, Reason reason) {
-    const QString stem = when.toString(TIME_FORMAT);
-    for (int n = 0;; ++n) {
-        QString path = dir.filePath(QStringLiteral("%1-%2-%3.db")
-                                        .arg(stem)
-                                        .arg(n, 2, 10, QLatin1Char('0'))
-                                        .arg(QLatin1String(reason_name(reason).key)));
-        // Past 99 in one millisecond the name stays taken and the copy fails to move into place.
-        if (n == 99 || !QFileInfo::exists(path)) return path;
-    }
-}
-
-struct Generation {
-    QString path;
-    std::int64_t bytes;
+// What the database file's header says about its state: SQLite adds one to the change counter
+// with every committed write (outside WAL mode), and the size catches a file put in its place.
+struct SourceStamp {
+    quint32 change_counter = 0;
+    qint64 bytes = 0;
+    friend bool operator==(const SourceStamp&, const SourceStamp&) = default;
 };
 
-}  // namespace
-
-void prune_snapshots(const QString& dir_path, int keep_count, std::int64_t keep_bytes) {
-    std::vector<Generation> generations;
-    const QDir dir(dir_path);
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files, QDir::Name)) {
-        if (snapshot_name().match(info.fileName()).hasMatch())
-            generations.push_back({info.filePath(), info.size()});
-    }
-    std::int64_t bytes = 0;
-    for (const auto& g : generations)
-        bytes += g.bytes;
-    size_t first_kept = 0;
-    while (
-        first_kept + 1 < generations.size() &&
-        (generations.size() - first_kept > static_cast<size_t>(keep_count) || bytes > keep_bytes)) {
-        bytes -= generations[first_kept].bytes;
-        QFile::remove(generations[first_kept].path);
-        ++first_kept;
+// Read under a shared lock, so no write is halfway; none where the header keeps no counter.
+std::optional<SourceStamp> read_stamp(SQLite::Database& db, const QString& path) {
+    try {
+        SQLite::Transaction read(db);
+        db.execAndGet("SELECT COUNT(*) FROM sqlite_schema");
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        const QByteArray header = file.read(100);
+        const qint64 bytes = file.size();
+        read.commit();
+        const auto* h = reinterpret_cast<const unsigned char*>(header.constData());
+        if (header.size() < 100 || h[18] == 2 || h[19] == 2) return std::nullopt;
+        const quint32 counter = (quint32{h[24]} << 24) | (quint32{h[25]} << 16) |
+                                (quint32{h[26]} << 8) | quint32{h[27]};
+        return SourceStamp{counter, bytes};
+    } catch (const SQLite::Exception&) {
+        return std::nullopt;
     }
 }
 
-namespace {
+struct RecordedStamp {
+    QString snapshot_name;
+    SourceStamp stamp;
+};
+
+// Beside the snapshots: the newest one's name and the stamp of the database it copied. Written
+// whole in one write; anything unreadable means "unknown", which only costs a daily copy.
+void record_stamp(const QString& dir_path, const QString& snapshot,
+                  const std::optional<SourceStamp>& stamp) {
+    QFile file(QDir(dir_path).filePath(STAMP_FILE));
+    if (!stamp) {
+        file.remove();
+        return;
+    }
+    const QByteArray text = QStringLiteral("%1\n%2\n%3\n")
+                                .arg(QFileInfo(snapshot).fileName())
+                                .arg(stamp->change_counter)
+                                .arg(stamp->bytes)
+                                .toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+        file.remove();
+}
+
+std::optional<RecordedStamp> recorded_stamp(const QString& dir_path) {
+    QFile file(QDir(dir_path).filePath(STAMP_FILE));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QStringList lines = QString::fromUtf8(file.read(1024)).split(QLatin1Char('\n'));
+    if (lines.size() != 4 || !lines[3].isEmpty()) return std::nullopt;
+    bool counter_ok = false;
+    bool bytes_ok = false;
+    RecordedStamp recorded{lines[0],
+                           {lines[1].toUInt(&counter_ok), lines[2].toLongLong(&bytes_ok)}};
+    if (!counter_ok || !bytes_ok) return std::nullopt;
+    return recorded;
+}
+
+// Numbered one past every generation in the folder. Two copies of the program may pick the same
+// number; the move that comes second finds the name taken and picks again.
+QString move_into_place(const QString& temporary, const QString& dir_path, Reason reason,
+                        const QDateTime& when) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto existing = generations(dir_path);
+        const std::int64_t number = existing.empty() ? 1 : existing.back().number + 1;
+        const QString target = QDir(dir_path).filePath(
+            QStringLiteral("%1-%2-%3.db")
+                .arg(number, 6, 10, QLatin1Char('0'))
+                .arg(when.toString(TIME_FORMAT), QLatin1String(reason_name(reason).key)));
+        if (QFile::rename(temporary, target)) return target;
+        if (!QFileInfo::exists(target)) break;
+    }
+    throw std::runtime_error(
+        QStringLiteral("ファイルを移動できません: %1").arg(temporary).toStdString());
+}
+
+QString unused_temporary(const QString& dir_path) {
+    return QDir(dir_path).filePath(
+        QStringLiteral("snapshot-%1%2")
+            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
+            .arg(TEMPORARY_SUFFIX));
+}
+
+// Throws on failure, leaving no partial file.
+QString take_unpruned(const QString& db_path, Reason reason, const QDateTime& when,
+                      const Progress& progress) {
+    const QString dir_path = snapshot_dir(db_path);
+    if (!QDir().mkpath(dir_path))
+        throw std::runtime_error(
+            QStringLiteral("フォルダを作成できません: %1").arg(dir_path).toStdString());
+    const QString temporary = unused_temporary(dir_path);
+    const storage::TemporaryOwner owner(temporary);
+    try {
+        std::optional<SourceStamp> stamp;
+        {
+            SQLite::Database from(storage::utf8(db_path), SQLite::OPEN_READONLY,
+                                  storage::BUSY_TIMEOUT_MS);
+            const auto before = read_stamp(from, db_path);
+            SQLite::Database to(storage::utf8(temporary),
+                                SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            copy_pages(from, to, progress);
+            // Unchanged from before the copy to after it: the copy is that state.
+            if (before && read_stamp(from, db_path) == before) stamp = before;
+        }
+        const QString target = move_into_place(temporary, dir_path, reason, when);
+        record_stamp(dir_path, target, stamp);
+        return target;
+    } catch (...) {
+        QFile::remove(temporary);
+        QFile::remove(temporary + QStringLiteral("-journal"));
+        throw;
+    }
+}
 
 std::vector<BookSummary> read_books(const QString& path) {
     SQLite::Database db = open_read_only(path);
@@ -123,7 +267,54 @@ std::vector<BookSummary> read_books(const QString& path) {
     return books;
 }
 
+int stop_requested(void* stop) {
+    return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+}
+
 }  // namespace
+
+QDateTime now() {
+    const std::lock_guard lock(clock_mutex);
+    return fixed_clock.value_or(QDateTime::currentDateTime());
+}
+
+ClockForTests::ClockForTests(const QDateTime& fixed) {
+    const std::lock_guard lock(clock_mutex);
+    fixed_clock = fixed;
+}
+
+ClockForTests::~ClockForTests() {
+    const std::lock_guard lock(clock_mutex);
+    fixed_clock.reset();
+}
+
+void prune_snapshots(const QString& dir_path, const QString& spared, int keep_count,
+                     std::int64_t keep_bytes) {
+    const std::vector<Generation> all = generations(dir_path);
+    const size_t n = all.size();
+    const QString spared_name = spared.isEmpty() ? QString() : QFileInfo(spared).fileName();
+    auto count = static_cast<std::int64_t>(n);
+    std::int64_t bytes = 0;
+    for (const auto& g : all)
+        bytes += g.bytes;
+    const auto remove = [&](size_t i) {
+        if (i + 1 == n || all[i].name == spared_name) return false;
+        QFile::remove(all[i].path);
+        --count;
+        bytes -= all[i].bytes;
+        return true;
+    };
+    const auto daily = [&](size_t i) { return all[i].reason == Reason::daily; };
+    for (size_t i = 0; i < n && (count > keep_count || bytes > keep_bytes); ++i) {
+        if (daily(i)) remove(i);
+    }
+    std::int64_t step_copies = 0;
+    for (size_t i = 0; i < n; ++i)
+        step_copies += daily(i) ? 0 : 1;
+    for (size_t i = 0; i < n && step_copies > keep_count; ++i) {
+        if (!daily(i) && remove(i)) --step_copies;
+    }
+}
 
 QString reason_text(Reason reason) {
     return QString::fromUtf16(reason_name(reason).text);
@@ -133,44 +324,11 @@ QString snapshot_dir(const QString& db_path) {
     return QFileInfo(db_path).dir().filePath(QStringLiteral("backups"));
 }
 
-namespace {
-
-// Throws on failure, leaving no partial file.
-QString take_unpruned(const QString& db_path, Reason reason, const QDateTime& when,
-                      const Progress& progress) {
-    const QString dir_path = snapshot_dir(db_path);
-    if (!QDir().mkpath(dir_path))
-        throw std::runtime_error(
-            QStringLiteral("フォルダを作成できません: %1").arg(dir_path).toStdString());
-    QString target = unused_path(QDir(dir_path), when, reason);
-    const QString temporary = target + QStringLiteral(".tmp");
-    try {
-        {
-            SQLite::Database from(storage::utf8(db_path), SQLite::OPEN_READONLY,
-                                  storage::BUSY_TIMEOUT_MS);
-            SQLite::Database to(storage::utf8(temporary),
-                                SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            copy_pages(from, to, progress);
-        }
-        if (!QFile::rename(temporary, target)) {
-            throw std::runtime_error(
-                QStringLiteral("ファイルを移動できません: %1").arg(target).toStdString());
-        }
-    } catch (...) {
-        QFile::remove(temporary);
-        QFile::remove(temporary + QStringLiteral("-journal"));
-        throw;
-    }
-    return target;
-}
-
-}  // namespace
-
 Result<QString> take_snapshot(const QString& db_path, Reason reason, const QDateTime& when,
-                              const Progress& progress) {
+                              const Progress& progress, Prune prune) {
     try {
         const QString path = take_unpruned(db_path, reason, when, progress);
-        prune_snapshots(snapshot_dir(db_path));
+        if (prune == Prune::now) prune_snapshots(snapshot_dir(db_path), path);
         return path;
     } catch (const std::exception& e) {
         return bookkeeping::error(
@@ -179,19 +337,30 @@ Result<QString> take_snapshot(const QString& db_path, Reason reason, const QDate
     }
 }
 
-std::vector<Snapshot> list_snapshots(const QString& db_path) {
-    std::vector<Snapshot> snapshots;
+void remove_abandoned_temporaries(const QString& db_path) {
     const QDir dir(snapshot_dir(db_path));
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files, QDir::Name | QDir::Reversed)) {
-        const auto match = snapshot_name().match(info.fileName());
-        if (!match.hasMatch()) continue;
+    QSet<QString> temporaries;
+    for (const QString& name :
+         dir.entryList({QStringLiteral("*.db.tmp"), QStringLiteral("*.db.tmp-journal"),
+                        QStringLiteral("*.db.tmp.lock")},
+                       QDir::Files | QDir::Hidden | QDir::System)) {
+        temporaries.insert(name.left(name.indexOf(TEMPORARY_SUFFIX) + TEMPORARY_SUFFIX.size()));
+    }
+    for (const QString& name : temporaries) {
+        const QString path = dir.filePath(name);
+        storage::remove_if_abandoned(path, {path + QStringLiteral("-journal")});
+    }
+}
+
+std::vector<Snapshot> list_snapshots(const QString& db_path) {
+    std::vector<Generation> all = generations(snapshot_dir(db_path));
+    std::vector<Snapshot> snapshots;
+    for (auto g = all.rbegin(); g != all.rend(); ++g) {
         Snapshot snapshot;
-        snapshot.path = info.filePath();
-        snapshot.taken = QDateTime::fromString(match.captured(1), TIME_FORMAT);
-        snapshot.bytes = info.size();
-        for (const auto& r : REASONS) {
-            if (match.captured(2) == QLatin1String(r.key)) snapshot.reason = r.reason;
-        }
+        snapshot.path = g->path;
+        snapshot.taken = g->taken;
+        snapshot.reason = g->reason;
+        snapshot.bytes = g->bytes;
         try {
             snapshot.books = read_books(snapshot.path);
         } catch (const std::exception&) {
@@ -202,39 +371,61 @@ std::vector<Snapshot> list_snapshots(const QString& db_path) {
     return snapshots;
 }
 
-Result<bool> check_snapshot(const QString& snapshot_path) {
+Result<bool> check_snapshot(const QString& snapshot_path, const std::stop_token& stop) {
     try {
         SQLite::Database db = open_read_only(snapshot_path);
+        sqlite3* handle = db.getHandle();
+        // The progress handler ends the check between steps; the interrupt ends the long
+        // single steps (the walk over each tree) too. The callback is dropped before the
+        // connection closes, and waits for a running one, so it never meets a closed handle.
+        sqlite3_progress_handler(handle, 1000, &stop_requested,
+                                 const_cast<std::stop_token*>(&stop));
+        const std::stop_callback interrupt(stop, [handle] { sqlite3_interrupt(handle); });
         SQLite::Statement check(db, "PRAGMA integrity_check");
         return check.executeStep() && check.getColumn(0).getString() == "ok" &&
                !check.executeStep();
     } catch (const SQLite::Exception& e) {
         const int code = e.getErrorCode() & 0xff;
-        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) return false;
+        if (!stop.stop_requested() && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB))
+            return false;
         return bookkeeping::error(
             QStringLiteral("データベースエラー"),
             QStringLiteral("復元に失敗しました: ") + storage::engine_message(e));
     }
 }
 
-bool snapshot_is_sound(const QString& snapshot_path) {
-    const auto checked = check_snapshot(snapshot_path);
+bool snapshot_is_sound(const QString& snapshot_path, const std::stop_token& stop) {
+    const auto checked = check_snapshot(snapshot_path, stop);
     return checked && *checked;
 }
 
 bool has_daily_snapshot(const QString& db_path, const QDate& day) {
-    const QString prefix = day.toString(QStringLiteral("yyyyMMdd")) + '-';
-    const QDir dir(snapshot_dir(db_path));
-    for (const QString& name : dir.entryList(QDir::Files)) {
-        const auto match = snapshot_name().match(name);
-        if (match.hasMatch() && name.startsWith(prefix) && match.captured(2) == u"daily")
-            return true;
+    const auto all = generations(snapshot_dir(db_path));
+    return std::any_of(all.begin(), all.end(), [&](const Generation& g) {
+        return g.reason == Reason::daily && g.taken.date() == day;
+    });
+}
+
+bool unchanged_since_newest_snapshot(const QString& db_path) {
+    const QString dir_path = snapshot_dir(db_path);
+    const auto all = generations(dir_path);
+    const auto recorded = recorded_stamp(dir_path);
+    if (all.empty() || !recorded || recorded->snapshot_name != all.back().name) return false;
+    try {
+        SQLite::Database db(storage::utf8(db_path), SQLite::OPEN_READONLY,
+                            storage::BUSY_TIMEOUT_MS);
+        return read_stamp(db, db_path) == recorded->stamp;
+    } catch (const SQLite::Exception&) {
+        return false;
     }
-    return false;
+}
+
+bool daily_snapshot_due(const QString& db_path, const QDate& day) {
+    return !has_daily_snapshot(db_path, day) && !unchanged_since_newest_snapshot(db_path);
 }
 
 Status restore_snapshot(const QString& db_path, const QString& snapshot_path, const QDateTime& when,
-                        const Progress& progress, Checked checked) {
+                        const Progress& progress, Checked checked, SafetyCopy safety) {
     const auto sound =
         checked == Checked::already ? Result<bool>(true) : check_snapshot(snapshot_path);
     if (!sound) return sound.failure();
@@ -243,14 +434,17 @@ Status restore_snapshot(const QString& db_path, const QString& snapshot_path, co
             QStringLiteral("エラー"),
             QStringLiteral("復元に失敗しました: このバックアップは破損しています。"));
     }
-    try {
-        // Pruned only after the copy, so that even the oldest snapshot can be restored.
-        take_unpruned(db_path, Reason::before_restore, when, progress);
-    } catch (const std::exception& e) {
-        return bookkeeping::error(QStringLiteral("データベースエラー"),
-                                  QStringLiteral("復元に失敗しました: 復元前のバックアップを作成"
-                                                 "できませんでした: ") +
-                                      storage::engine_message(e));
+    if (safety == SafetyCopy::take) {
+        try {
+            // Pruned only after the copy, so that even the oldest snapshot can be restored.
+            take_unpruned(db_path, Reason::before_restore, when, progress);
+        } catch (const std::exception& e) {
+            return bookkeeping::error(
+                QStringLiteral("データベースエラー"),
+                QStringLiteral("復元に失敗しました: 復元前のバックアップを作成"
+                               "できませんでした: ") +
+                    storage::engine_message(e));
+        }
     }
     try {
         {

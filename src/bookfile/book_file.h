@@ -48,4 +48,9 @@ Result<std::optional<ImportedBook>> open_book_file(const QString& db_path, const
                                                    const ConfirmReplace& confirm_replace,
                                                    const StoppableProgress& progress = {});
 
+// Removes the private copies that opening book files left among the temporary files in
+// temp_dir when the copy of the program that made them is no longer running (it crashed or was
+// killed halfway). Another running copy's work is left alone.
+void remove_abandoned_copies(const QString& temp_dir);
+
 }  // namespace bookfile

@@ -3,11 +3,13 @@
 #include "bookkeeping/utf8.h"
 #include "storage/database.h"
 #include "storage/outside_file.h"
+#include "storage/temporary_owner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -70,19 +72,54 @@ class Stopper {
     bool stopped_ = false;
 };
 
-// A copy of the chosen file in a folder of the user's temporary files that nothing else writes,
-// so that what is checked is what is read and copied. It lives on disk, since a book file may be
-// larger than the memory at hand; the folder goes with the object.
+const QString COPY_NAME = QStringLiteral("book.accbook");
+const QString SCRATCH_NAME = QStringLiteral("converted.db");
+
+// A folder among the user's temporary files, owned by this running copy of the program for the
+// object's life, so that a start after a crash can tell it from another copy's work.
+class PrivateFolder {
+  public:
+    PrivateFolder() {
+        for (int attempt = 0; attempt < 100 && !owner_; ++attempt) {
+            path_ = QDir(QDir::tempPath())
+                        .filePath(QStringLiteral("plovane-open-%1")
+                                      .arg(QRandomGenerator::global()->generate64() >> 16, 12, 16,
+                                           QLatin1Char('0')));
+            try {
+                owner_.emplace(path_);
+            } catch (const std::runtime_error&) {
+                continue;
+            }
+            // A dead copy's left-over under the same name is for the start-up to remove.
+            if (QFileInfo::exists(path_)) owner_.reset();
+        }
+        // Only the user may read the copy, as with the file it came from in a private folder.
+        if (!owner_ ||
+            !QDir().mkdir(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+            owner_.reset();
+            throw BadSource{QStringLiteral("一時フォルダを作成できません: %1").arg(path_)};
+        }
+    }
+    ~PrivateFolder() { QDir(path_).removeRecursively(); }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+    QString file_path(const QString& name) const { return QDir(path_).filePath(name); }
+
+  private:
+    QString path_;
+    std::optional<storage::TemporaryOwner> owner_;
+};
+
+// A copy of the chosen file in a private folder that nothing else writes, so that what is
+// checked is what is read and copied. It lives on disk, since a book file may be larger than the
+// memory at hand; the folder goes with the object.
 class PrivateCopy {
   public:
-    PrivateCopy(const QString& path, Stopper& stopper)
-        : folder_(QDir(QDir::tempPath()).filePath(QStringLiteral("plovane-XXXXXX"))) {
-        if (!folder_.isValid()) throw BadSource{folder_.errorString()};
-        copy_from(path, stopper);
-    }
+    PrivateCopy(const QString& path, Stopper& stopper) { copy_from(path, stopper); }
 
-    QString path() const { return folder_.filePath(QStringLiteral("book.accbook")); }
-    QString scratch_path() const { return folder_.filePath(QStringLiteral("converted.db")); }
+    QString path() const { return folder_.file_path(COPY_NAME); }
+    QString scratch_path() const { return folder_.file_path(SCRATCH_NAME); }
 
   private:
     // Only a regular file is read, so a named pipe cannot block and a directory or device cannot
@@ -134,7 +171,7 @@ class PrivateCopy {
         }
     }
 
-    QTemporaryDir folder_;
+    PrivateFolder folder_;
 };
 
 // The connection to the copy distrusts it and stops when the caller asks it to.
@@ -556,6 +593,32 @@ Result<std::optional<ImportedBook>> open_book_file(const QString& db_path, const
     } catch (const std::exception& e) {
         if (stopper.stopped()) return std::optional<ImportedBook>{};
         return import_failure(storage::engine_message(e));
+    }
+}
+
+// Only folders that hold nothing but what a private copy holds are taken: a folder of the same
+// look made by anything else is left alone. Copies made before they had owners cannot be told
+// from a running copy's, and are left alone too.
+void remove_abandoned_copies(const QString& temp_dir) {
+    static const QRegularExpression folder_name(QStringLiteral("^plovane-open-[0-9a-f]{12}$"));
+    const QStringList ours = {COPY_NAME, COPY_NAME + QStringLiteral("-journal"), SCRATCH_NAME,
+                              SCRATCH_NAME + QStringLiteral("-journal")};
+    const QDir dir(temp_dir);
+    QStringList folders;
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString base = name.endsWith(QStringLiteral(".lock")) ? name.chopped(5) : name;
+        if (folder_name.match(base).hasMatch() && !folders.contains(base)) folders << base;
+    }
+    for (const QString& name : folders) {
+        const QFileInfo info(dir.filePath(name));
+        if (info.exists() && (!info.isDir() || info.isSymLink())) continue;
+        const QStringList held =
+            QDir(info.filePath())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (std::all_of(held.begin(), held.end(),
+                        [&](const QString& f) { return ours.contains(f); }))
+            storage::remove_if_abandoned(info.filePath());
     }
 }
 

@@ -14,6 +14,7 @@ namespace storage {
 
 namespace {
 std::atomic<int> busy_timeout_ms{BUSY_TIMEOUT_MS};
+std::function<void()> before_claim;
 }  // namespace
 
 BusyTimeoutForTests::BusyTimeoutForTests(int milliseconds)
@@ -26,6 +27,14 @@ BusyTimeoutForTests::~BusyTimeoutForTests() {
 SQLite::Database open_database(const QString& path) {
     SQLite::Database db(utf8(path), SQLite::OPEN_READWRITE, busy_timeout_ms);
     return db;
+}
+
+BeforeClaimForTests::BeforeClaimForTests(std::function<void()> hook) {
+    before_claim = std::move(hook);
+}
+
+BeforeClaimForTests::~BeforeClaimForTests() {
+    before_claim = nullptr;
 }
 
 std::optional<QString> optional_text(const SQLite::Column& column) {
@@ -51,6 +60,7 @@ bookkeeping::Failure db_diagnostic(const std::exception& e) {
 
 bookkeeping::Status try_initialize_database(const QString& db_path) {
     if (QFileInfo::exists(db_path) || QFileInfo(db_path).isSymLink()) return bookkeeping::Done{};
+    if (before_claim) before_claim();
     // Made exclusively, so that of two copies started together only the one that made the file
     // fills it, and only that one may remove it after a failure.
     {

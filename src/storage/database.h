@@ -63,6 +63,16 @@ QString engine_message(const std::exception& e);
 bookkeeping::Failure db_diagnostic(const QString& error);
 bookkeeping::Failure db_diagnostic(const std::exception& e);
 
+// Runs hook between try_initialize_database's look at the path and its claim of the file, while
+// it lives: for tests in which another copy of the program makes the database in that moment.
+class BeforeClaimForTests {
+  public:
+    explicit BeforeClaimForTests(std::function<void()> hook);
+    ~BeforeClaimForTests();
+    BeforeClaimForTests(const BeforeClaimForTests&) = delete;
+    BeforeClaimForTests& operator=(const BeforeClaimForTests&) = delete;
+};
+
 // Creates and fills a new application database at db_path if nothing exists there. On failure
 // removes the file it began, so that the next start tries again instead of using a half-made
 // database. Failure: a "データベース初期化エラー: {error}" diagnostic.

@@ -112,13 +112,26 @@ bookkeeping::Status open_replacing(const QString& app_db, const QString& file) {
     return bookkeeping::Done{};
 }
 
+// Also: the private copy the killed import left among the temporary files is removed by the
+// next start.
 TEST_F(BookFileFaults, AKilledImportLeavesTheOldBookOrTheNewOneNeverAMix) {
     TempDatabase app;
     app.create_book(QStringLiteral("取引先帳簿"));
     const QString file = book_file;
+    int left_overs = 0;
+    const auto private_copies = [] {
+        return QDir(QDir::tempPath())
+            .entryList({QStringLiteral("plovane-*")}, QDir::AllEntries | QDir::Hidden);
+    };
     const int kills = fault_vfs::crash_sweep(
-        app.path(), [file](const QString& path) { return open_replacing(path, file); });
+        app.path(), [file](const QString& path) { return open_replacing(path, file); },
+        [&](const QString&) {
+            if (!private_copies().isEmpty()) ++left_overs;
+            bookfile::remove_abandoned_copies(QDir::tempPath());
+            EXPECT_EQ(private_copies(), QStringList());
+        });
     EXPECT_GT(kills, 3);
+    EXPECT_EQ(left_overs, kills);
 }
 
 TEST(LongImportCrashes, KilledAtWritesThroughoutTheDatabaseIsBeforeOrAfter) {

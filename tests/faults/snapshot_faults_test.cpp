@@ -42,6 +42,28 @@ TEST(SnapshotFaults, TakingOneLeavesTheDatabaseAloneAndNoPartialFile) {
         3);
 }
 
+// A copy of the program killed while writing a snapshot leaves its temporary copy behind; the
+// next start removes it, so only whole, sound snapshots are ever left in the folder.
+TEST(SnapshotCrashes, WhatAKilledSnapshotLeavesIsGoneAfterTheNextStart) {
+    TempDatabase db;
+    write_actions::prepare(db.path());
+    int left_overs = 0;
+    const auto after_kill = [&](const QString& p) {
+        const QDir dir(backup::snapshot_dir(p));
+        if (!dir.entryList({QStringLiteral("*.tmp*")}, QDir::Files).isEmpty()) ++left_overs;
+        backup::remove_abandoned_temporaries(p);
+        expect_no_partial_snapshot(p);
+        for (const auto& snapshot : backup::list_snapshots(p)) {
+            EXPECT_TRUE(backup::snapshot_is_sound(snapshot.path)) << snapshot.path.toStdString();
+        }
+    };
+    const auto take = [](const QString& p) {
+        return status_of(backup::take_snapshot(p, backup::Reason::daily, WHEN));
+    };
+    EXPECT_GT(fault_vfs::crash_sweep(db.path(), take, after_kill), 3);
+    EXPECT_GT(left_overs, 0) << "no kill came while the copy was written";
+}
+
 class RestoreFaults : public ::testing::Test {
   protected:
     TempDatabase db;

@@ -147,16 +147,35 @@ TEST(InitializeDatabase, AFailureIsReportedAndLeavesNoHalfMadeFile) {
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
-TEST(InitializeDatabase, AFileAnotherCopyJustMadeIsNeverRemoved) {
-    // Another copy has claimed the path and not yet written its schema.
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("accounting.db"));
-    {
-        QFile claimed(path);
-        ASSERT_TRUE(claimed.open(QIODevice::WriteOnly));
+TEST(InitializeDatabase, AFileAnotherCopyMakesBetweenTheLookAndTheClaimIsLeftAsItIs) {
+    // Another copy started at the same moment finds no file either, and makes it first.
+    ScopedEnv password("PLOVANE_ADMIN_PASSWORD", "pw");
+    TempDatabase finished;
+    finished.create_book(QStringLiteral("もう一方の帳簿"));
+    struct Case {
+        const char* why;
+        QString made;  // copied into place by the other copy; empty: only its claim
+    };
+    for (const Case& c : {Case{"its database is finished, with a book in it", finished.path()},
+                          Case{"it has claimed the path and not yet written its schema", {}}}) {
+        SCOPED_TRACE(c.why);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("accounting.db"));
+        bool appeared = false;
+        const storage::BeforeClaimForTests other_copy([&] {
+            appeared = c.made.isEmpty() ? QFile(path).open(QIODevice::WriteOnly)
+                                        : QFile::copy(c.made, path);
+        });
+        const QByteArray before = c.made.isEmpty() ? QByteArray() : [&] {
+            QFile file(c.made);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        EXPECT_TRUE(storage::try_initialize_database(path).ok());
+        ASSERT_TRUE(appeared);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
     }
-    EXPECT_TRUE(storage::try_initialize_database(path).ok());
-    EXPECT_TRUE(QFileInfo::exists(path));
 }
 
 class EnsureIndexes : public BookTest {

@@ -105,7 +105,8 @@ QString integrity(const QString& path) {
 }  // namespace
 
 int crash_sweep(const QString& pristine_db,
-                const std::function<bookkeeping::Status(const QString& db_path)>& action) {
+                const std::function<bookkeeping::Status(const QString& db_path)>& action,
+                const std::function<void(const QString& db_path)>& after_kill) {
     QTemporaryDir dir;
     int serial = 0;
     int kills = 0;
@@ -139,6 +140,7 @@ int crash_sweep(const QString& pristine_db,
             EXPECT_EQ(integrity(path), QStringLiteral("ok"));
             const QString now = content(path);
             EXPECT_TRUE(now == before || now == after) << "the database is in between";
+            if (after_kill) after_kill(path);
             QFile::remove(path);
             if (::testing::Test::HasFailure()) return kills;
         }

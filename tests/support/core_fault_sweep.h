@@ -32,8 +32,10 @@ namespace fault_vfs {
 
 // Runs action in a child process killed at the Nth write and the Nth sync, N = 1, 2, ... until
 // the action completes without reaching N. After every kill the database must pass
-// integrity_check and hold exactly the content before or exactly the content after.
+// integrity_check and hold exactly the content before or exactly the content after; then
+// after_kill, when given, checks what else the kill left (the copies share one folder).
 int crash_sweep(const QString& pristine_db,
-                const std::function<bookkeeping::Status(const QString& db_path)>& action);
+                const std::function<bookkeeping::Status(const QString& db_path)>& action,
+                const std::function<void(const QString& db_path)>& after_kill = {});
 
 }  // namespace fault_vfs

@@ -1,6 +1,6 @@
 #include "app/ui/book_file_actions.h"
 
-#include "app/ui/snapshot_before.h"
+#include "backup/ui/snapshot_before.h"
 #include "bookfile/book_file.h"
 #include "widgets/dialogs.h"
 

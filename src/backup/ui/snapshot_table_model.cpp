@@ -7,7 +7,8 @@
 
 namespace {
 constexpr int COLUMNS = 4;
-}
+const QColor DAMAGED_BACKGROUND{0xFD, 0xE8, 0xE8};  // #FDE8E8
+}  // namespace
 
 void SnapshotTableModel::set_snapshots(std::vector<backup::Snapshot> snapshots) {
     beginResetModel();
@@ -69,9 +70,13 @@ QVariant SnapshotTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignVCenter |
                                    (index.column() == 2 ? Qt::AlignLeft : Qt::AlignHCenter));
-    if (role == Qt::ForegroundRole && index.column() == 3 && sound_[row] == false)
-        return QBrush(Qt::red);
+    // A damaged snapshot is marked across its whole row, not only in its state column.
+    const bool damaged = sound_[row] == false;
+    if (role == Qt::ForegroundRole && damaged) return QBrush(Qt::red);
+    if (role == Qt::BackgroundRole && damaged) return QBrush(DAMAGED_BACKGROUND);
     if (role == Qt::BackgroundRole && row % 2 == 1) return QBrush(grid::ROW_TINT);
+    if (role == Qt::ToolTipRole && damaged)
+        return QStringLiteral("このバックアップは破損しているため、復元できません。");
     return {};
 }
 

@@ -1,15 +1,16 @@
 #include "backup/ui/snapshot_window.h"
 
 #include "backup/snapshots.h"
+#include "backup/ui/snapshot_before.h"
 #include "backup/ui/snapshot_table_model.h"
 #include "widgets/dialogs.h"
 #include "widgets/grid_table.h"
 #include "widgets/theme.h"
 
-#include <QDateTime>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -61,14 +62,28 @@ SnapshotWindow::SnapshotWindow(QWidget* parent, const ViewContext& ctx,
     connect(restore_button, &QPushButton::clicked, this, &SnapshotWindow::restore_selected);
     connect(close_button, &QPushButton::clicked, this, &QDialog::reject);
     connect(snapshot_table, &QTableView::doubleClicked, this, &SnapshotWindow::restore_selected);
+    connect(snapshot_table->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &SnapshotWindow::update_restore_button);
+    connect(snapshot_model, &QAbstractItemModel::dataChanged, this,
+            &SnapshotWindow::update_restore_button);
     refresh_snapshots();
+}
+
+SnapshotWindow::~SnapshotWindow() {
+    stop_checks_.request_stop();
+}
+
+// A damaged snapshot cannot be restored, so the button says so before it is pressed.
+void SnapshotWindow::update_restore_button() {
+    const QModelIndex current = snapshot_table->currentIndex();
+    restore_button->setEnabled(current.isValid() && snapshot_model->sound(current.row()) != false);
 }
 
 void SnapshotWindow::refresh_snapshots() {
     ++generation_;
     snapshot_model->set_snapshots(backup::list_snapshots(ctx_.db_path));
     if (snapshot_model->rowCount() > 0) snapshot_table->selectRow(0);
-    restore_button->setEnabled(snapshot_model->rowCount() > 0);
+    update_restore_button();
     check_next();
 }
 
@@ -87,7 +102,8 @@ void SnapshotWindow::check_next() {
         snapshot_model->set_sound(row, watcher->result());
         check_next();
     });
-    watcher->setFuture(QtConcurrent::run(backup::snapshot_is_sound, path));
+    watcher->setFuture(QtConcurrent::run(
+        [path, stop = stop_checks_.get_token()] { return backup::snapshot_is_sound(path, stop); }));
 }
 
 void SnapshotWindow::restore_selected() {
@@ -113,15 +129,19 @@ void SnapshotWindow::restore_selected() {
             true)) {
         return;
     }
+    // The state restored over is kept first; where it cannot be, the user decides, as before
+    // any other destructive step. Pruned after the copy, so the chosen snapshot cannot go.
+    if (!snapshot_before(this, ctx_, backup::Reason::before_restore, backup::Prune::later)) return;
     bookkeeping::Status restored = bookkeeping::Done{};
     ctx_.dialogs->run_busy(
         this, QStringLiteral("バックアップを復元しています..."), Stoppable::no,
         [&](BusyProgress& busy) {
             restored = backup::restore_snapshot(
-                ctx_.db_path, chosen.path, QDateTime::currentDateTime(),
+                ctx_.db_path, chosen.path, backup::now(),
                 [&busy](std::int64_t done, std::int64_t total) { busy.advance(done, total); },
                 snapshot_model->sound(current.row()) ? backup::Checked::already
-                                                     : backup::Checked::not_yet);
+                                                     : backup::Checked::not_yet,
+                backup::SafetyCopy::taken);
         });
     refresh_snapshots();
     if (!restored) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <stop_token>
 
 class QPushButton;
 class QTableView;
@@ -16,6 +17,11 @@ class SnapshotWindow : public QDialog {
     Q_OBJECT
   public:
     SnapshotWindow(QWidget* parent, const ViewContext& ctx, std::function<void()> on_restored);
+    // Ends the check in progress at once, so that closing the window or the program never waits
+    // for the integrity check of a large snapshot.
+    ~SnapshotWindow() override;
+    SnapshotWindow(const SnapshotWindow&) = delete;
+    SnapshotWindow& operator=(const SnapshotWindow&) = delete;
 
     void refresh_snapshots();
     void restore_selected();
@@ -25,10 +31,15 @@ class SnapshotWindow : public QDialog {
     QPushButton* restore_button = nullptr;
     QPushButton* close_button = nullptr;
 
+    // Asked to stop when the window goes.
+    std::stop_token checks_stop_token() const { return stop_checks_.get_token(); }
+
   private:
     void check_next();
+    void update_restore_button();
 
     ViewContext ctx_;
     std::function<void()> on_restored_;
     int generation_ = 0;
+    std::stop_source stop_checks_;
 };

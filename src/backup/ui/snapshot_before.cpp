@@ -1,17 +1,17 @@
-#include "app/ui/snapshot_before.h"
+#include "backup/ui/snapshot_before.h"
 
 #include "widgets/dialogs.h"
 
-#include <QDateTime>
-
-bool snapshot_before(QWidget* owner, const ViewContext& ctx, backup::Reason reason) {
+bool snapshot_before(QWidget* owner, const ViewContext& ctx, backup::Reason reason,
+                     backup::Prune prune) {
     bookkeeping::Result<QString> taken = QString();
     ctx.dialogs->run_busy(
         owner, QStringLiteral("バックアップを作成しています..."), Stoppable::no,
         [&](BusyProgress& busy) {
             taken = backup::take_snapshot(
-                ctx.db_path, reason, QDateTime::currentDateTime(),
-                [&busy](std::int64_t done, std::int64_t total) { busy.advance(done, total); });
+                ctx.db_path, reason, backup::now(),
+                [&busy](std::int64_t done, std::int64_t total) { busy.advance(done, total); },
+                prune);
         });
     if (taken) return true;
     return ctx.dialogs->ask_yes_no(owner, QStringLiteral("バックアップ確認"),
