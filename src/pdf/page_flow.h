@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/exact_sum.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -32,6 +34,31 @@ struct Row {
     // What the row shows instead when it starts a page (an entry continued from the page
     // before names its description again); empty when the row is the same everywhere.
     QStringList page_top_cells;
+    // A further line of the group above it (an entry's next line): no rule between them.
+    bool joins_previous = false;
+    // What the row adds to the sums carried from page to page, where the report carries any.
+    std::int64_t debit = 0;
+    std::int64_t credit = 0;
+};
+
+// An amount as the two parts of an exact sum.
+inline reports::SplitSum split_amount(std::int64_t amount) {
+    return {amount >> 32, amount & 0xFFFFFFFF};
+}
+
+struct CarriedSums {
+    reports::SplitSum debit;
+    reports::SplitSum credit;
+};
+
+// The rows of a report that carries its sums from page to page: every page that another
+// follows ends with the sums so far, the next one starts with them, and the report closes with
+// the total.
+class PageCarry {
+  public:
+    enum class Kind : std::uint8_t { carried, brought, total };
+    virtual ~PageCarry() = default;
+    virtual Row row(Kind kind, const CarriedSums& sums) const = 0;
 };
 
 // Widths of characters in the table's font, in points.
@@ -78,6 +105,7 @@ struct PlacedRow {
     int line_count = 0;
     double top = 0;
     double height = 0;
+    bool ruled_above = true;  // false inside a group, below a line of the same group
 };
 
 class PageSink {
@@ -89,35 +117,45 @@ class PageSink {
 };
 
 // Pours rows into pages: each row's cells wrapped to their columns, a row that does not fit
-// moved whole to the next page, and one taller than a page split between lines. The same rows
-// give the same pages every time, so a first pass can count the pages that a second one draws.
+// moved whole to the next page, and one taller than a page split between lines. With a carry,
+// every page keeps room at its foot for the row of sums carried to the next. The same rows give
+// the same pages every time, so a first pass can count the pages that a second one draws.
 class PageFlow {
   public:
     PageFlow(PageGeometry geometry, std::vector<Column> columns, const TextMeasure& measure,
-             PageSink& sink);
+             PageSink& sink, const PageCarry* carry = nullptr);
 
     // False once the sink stopped the flow.
     bool add(const Row& row);
-    // Closes the last page; a report with no rows still gets one page.
+    // Closes the report with its total, if it carries sums, and its last page; a report with no
+    // rows still gets one page.
     bool finish();
     int pages() const { return page_; }
     const PageGeometry& geometry() const { return geometry_; }
     const std::vector<Column>& columns() const { return columns_; }
 
   private:
-    void wrap(const QStringList& cells, RowStyle style);
+    void wrap(const QStringList& cells, RowStyle style, std::vector<QStringList>& lines) const;
     bool next_page();
+    bool break_page();
     double row_height(int lines) const;
+    int wrap_carry(PageCarry::Kind kind, const CarriedSums& sums);
+    void draw_carry(PageCarry::Kind kind);
+    int line_total() const;
 
     PageGeometry geometry_;
     std::vector<Column> columns_;
     const TextMeasure& measure_;
     PageSink& sink_;
+    const PageCarry* carry_;
     int page_ = 0;
     double y_ = 0;
-    bool page_empty_ = true;
+    bool page_empty_ = true;  // no row of the report on the page yet
     bool stopped_ = false;
     std::vector<QStringList> lines_;
+    CarriedSums sums_;
+    Row carry_row_;
+    std::vector<QStringList> carry_lines_;
 };
 
 }  // namespace pdf

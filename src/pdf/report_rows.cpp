@@ -6,6 +6,8 @@
 #include "storage/database.h"
 
 #include <numeric>
+#include <optional>
+#include <string>
 
 namespace pdf {
 
@@ -25,9 +27,70 @@ std::vector<Column> fit_to_page(std::vector<Column> columns) {
 
 bookkeeping::Failure database_failure(const std::exception& e) {
     return bookkeeping::error(
-        QStringLiteral("データベースエラー"),
+        QStringLiteral("エクスポートエラー"),
         QStringLiteral("PDFの出力に失敗しました: ") + storage::engine_message(e));
 }
+
+// A sum as grouped figures, exact even beyond the 64-bit range.
+QString grouped_sum(const reports::SplitSum& sum) {
+    if (const auto value = sum.value()) return format_grouped(*value);
+    // high * 2^32 + low as a sign and a magnitude in three 32-bit parts, then its decimal digits.
+    const std::int64_t carried = sum.high + (sum.low >> 32);
+    const std::uint64_t rest = static_cast<std::uint64_t>(sum.low) & 0xFFFFFFFFU;
+    const bool negative = carried < 0;
+    const auto bits = static_cast<std::uint64_t>(carried);
+    std::uint64_t upper = negative ? ~bits : bits;
+    std::uint64_t lower = rest;
+    if (negative) {
+        // -(c * 2^32 + r) = (-c - 1) * 2^32 + (2^32 - r), with -c - 1 = ~c.
+        if (rest == 0) {
+            upper += 1;
+        } else {
+            lower = (std::uint64_t{1} << 32) - rest;
+        }
+    }
+    std::uint64_t parts[3] = {upper >> 32, upper & 0xFFFFFFFFU, lower};
+    std::string digits;
+    while (parts[0] != 0 || parts[1] != 0 || parts[2] != 0) {
+        std::uint64_t remainder = 0;
+        for (auto& part : parts) {
+            const std::uint64_t current = (remainder << 32) | part;
+            part = current / 10;
+            remainder = current % 10;
+        }
+        digits.insert(digits.begin(), static_cast<char>('0' + remainder));
+    }
+    bookkeeping::WideSum wide;
+    wide.add_digits(negative, digits);
+    return wide.grouped();
+}
+
+bool same(reports::SplitSum a, const reports::SplitSum& b) {
+    a.subtract(b);
+    return a.value() == 0;
+}
+
+// The journal's sums stand in its amount columns, their name in the description's.
+class JournalCarry : public PageCarry {
+  public:
+    Row row(Kind kind, const CarriedSums& sums) const override {
+        Row row;
+        const QString label = kind == Kind::carried   ? QStringLiteral("次頁へ繰越")
+                              : kind == Kind::brought ? QStringLiteral("前頁より繰越")
+                                                      : QStringLiteral("合計");
+        row.cells = {QString(), QString(),
+                     label,     QString(),
+                     QString(), grouped_sum(sums.debit),
+                     grouped_sum(sums.credit)};
+        if (kind != Kind::total)
+            row.style = RowStyle::subtotal;
+        else
+            row.style = same(sums.debit, sums.credit) ? RowStyle::total : RowStyle::total_unbalanced;
+        return row;
+    }
+};
+
+const JournalCarry JOURNAL_CARRY{};
 
 QString period_line(const QString& from, const QString& to) {
     return QStringLiteral("期間: ") + from + QStringLiteral(" から ") + to;
@@ -114,12 +177,14 @@ bookkeeping::Status JournalRows::each_row(const std::function<bool(const Row&)>&
         SQLite::Statement lines(connection_->db, JOURNAL_SQL);
         lines.bind(1, raw(connection_->book));
         Row row;
+        std::optional<std::int64_t> entry;
         while (lines.executeStep()) {
             const std::int64_t id = lines.getColumn(0).getInt64();
             const std::string type = lines.getColumn(5).getString();
             const std::int64_t amount = lines.getColumn(6).getInt64();
-            // Every line carries its entry's description, and a type other than debit or credit
-            // fills neither column, as in the CSV.
+            // A type other than debit or credit fills neither column, as in the CSV.
+            row.debit = type == "debit" ? amount : 0;
+            row.credit = type == "credit" ? amount : 0;
             row.cells = {QString::number(id),
                          storage::text_or_empty(lines.getColumn(1)),
                          storage::text_or_empty(lines.getColumn(2)),
@@ -127,6 +192,14 @@ bookkeeping::Status JournalRows::each_row(const std::function<bool(const Row&)>&
                          storage::text_or_empty(lines.getColumn(4)),
                          type == "debit" ? format_grouped(amount) : QString(),
                          type == "credit" ? format_grouped(amount) : QString()};
+            row.joins_previous = entry == id;
+            row.page_top_cells.clear();
+            if (row.joins_previous) {
+                row.page_top_cells = row.cells;
+                for (int c = 0; c < 3; ++c)
+                    row.cells[c].clear();
+            }
+            entry = id;
             if (!visit(row)) break;
         }
         return bookkeeping::Done{};
@@ -135,25 +208,46 @@ bookkeeping::Status JournalRows::each_row(const std::function<bool(const Row&)>&
     }
 }
 
+const PageCarry* JournalRows::carry() const {
+    return &JOURNAL_CARRY;
+}
+
 bookkeeping::Status LedgerRows::each_row(const std::function<bool(const Row&)>& visit) {
     Row row;
     row.cells = {QString(), QStringLiteral("前期繰越"), QString(), QString(),
                  format_grouped(ledger_.opening_balance)};
     if (!visit(row)) return bookkeeping::Done{};
+    reports::SplitSum debit;
+    reports::SplitSum credit;
     for (const auto& line : ledger_.transactions) {
-        row.cells = {
-            ledger_.entry_date(line), ledger_.full_desc(line),
-            line.side == reports::LineSide::debit ? format_grouped(line.amount) : QString(),
-            line.side == reports::LineSide::credit ? format_grouped(line.amount) : QString(),
-            format_grouped(line.balance)};
-        if (!visit(row)) break;
+        const bool is_debit = line.side == reports::LineSide::debit;
+        const bool is_credit = line.side == reports::LineSide::credit;
+        row.cells = {ledger_.entry_date(line), ledger_.full_desc(line),
+                     is_debit ? format_grouped(line.amount) : QString(),
+                     is_credit ? format_grouped(line.amount) : QString(),
+                     format_grouped(line.balance)};
+        if (is_debit) debit.add(split_amount(line.amount));
+        if (is_credit) credit.add(split_amount(line.amount));
+        if (!visit(row)) return bookkeeping::Done{};
     }
+    row.cells = {QString(), QStringLiteral("合計"), grouped_sum(debit), grouped_sum(credit),
+                 QString()};
+    row.style = RowStyle::total;
+    if (!visit(row)) return bookkeeping::Done{};
+    const std::int64_t closing = ledger_.transactions.empty()
+                                     ? ledger_.opening_balance
+                                     : ledger_.transactions.back().balance;
+    row.cells = {QString(), QStringLiteral("次期繰越"), QString(), QString(),
+                 format_grouped(closing)};
+    row.style = RowStyle::subtotal;
+    visit(row);
     return bookkeeping::Done{};
 }
 
 ReportHeader ledger_header(const reports::Ledger& ledger, const QString& book_name) {
     ReportHeader header;
-    header.title = QStringLiteral("総勘定元帳");
+    header.title = QStringLiteral("総勘定元帳 %1 %2")
+                       .arg(bookkeeping::format_plain(ledger.account_code), ledger.account_name);
     header.info = {book_line(book_name), QStringLiteral("勘定科目: ") + ledger.account_name,
                    period_line(ledger.start_date, ledger.end_date)};
     header.columns = fit_to_page({{QStringLiteral("日付"), 58, Align::center},
@@ -194,7 +288,7 @@ bookkeeping::Status TrialBalanceRows::each_row(const std::function<bool(const Ro
 
 ReportHeader trial_balance_header(const reports::TrialBalance& report, const QString& book_name) {
     ReportHeader header;
-    header.title = QStringLiteral("合計残高試算表");
+    header.title = QStringLiteral("残高試算表");
     header.info = {book_line(book_name), QStringLiteral("%1 時点").arg(report.end_date)};
     header.columns = fit_to_page({{QStringLiteral("借方残高"), 150, Align::right},
                                   {QStringLiteral("勘定科目"), 0, Align::center},

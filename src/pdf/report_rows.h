@@ -31,25 +31,29 @@ class RowSource {
     virtual ~RowSource() = default;
     // Calls visit with every row in order until it returns false (which is no failure).
     virtual bookkeeping::Status each_row(const std::function<bool(const Row&)>& visit) = 0;
+    // The sums the report carries from page to page, if it carries any.
+    virtual const PageCarry* carry() const { return nullptr; }
 };
 
-// The book's name. Failure: "データベースエラー".
+// The book's name. Failure: "エクスポートエラー".
 bookkeeping::Result<QString> read_book_name(const QString& db_path, BookId book);
 
 // The whole journal oldest first, one row per line in the order and with the figures of the
-// journal CSV. An entry's description is printed on its first line, and again where the entry
-// continues at the top of a page. The lines are read from the database as they are printed, all
-// passes on one connection holding one snapshot, so memory does not grow with the book and every
-// pass sees the same rows.
+// journal CSV, each entry a group: its id, date and description on its first line, and again
+// where the entry continues at the top of a page. Pages carry the debit and credit sums forward
+// (前頁より繰越, 次頁へ繰越) and the report closes with their 合計. The lines are read from the
+// database as they are printed, all passes on one connection holding one snapshot, so memory does
+// not grow with the book and every pass sees the same rows.
 class JournalRows : public RowSource {
   public:
-    // Failure: "データベースエラー".
+    // Failure: "エクスポートエラー".
     static bookkeeping::Result<std::unique_ptr<JournalRows>> open(const QString& db_path,
                                                                   BookId book);
     ~JournalRows() override;
 
     const ReportHeader& header() const { return header_; }
     bookkeeping::Status each_row(const std::function<bool(const Row&)>& visit) override;
+    const PageCarry* carry() const override;
 
   private:
     struct Connection;
@@ -60,7 +64,8 @@ class JournalRows : public RowSource {
 };
 
 // The ledger as the view shows it: the balance carried forward, then its lines with their
-// running balance.
+// running balance; then the 合計 of the period's debits and credits and the closing balance
+// (次期繰越).
 class LedgerRows : public RowSource {
   public:
     explicit LedgerRows(const reports::Ledger& ledger) : ledger_(ledger) {}

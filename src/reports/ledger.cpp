@@ -266,6 +266,7 @@ Result<Ledger> get_ledger_data(const QString& db_path, const LedgerRequest& requ
 
         const auto account = find_account(db, book, code.value);
         if (!account) return no_account();
+        ledger.account_code = code.value;
         ledger.account_name = account->name;
         ledger.is_debit_balance_account = account->debit_normal;
 

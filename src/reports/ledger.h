@@ -50,6 +50,7 @@ struct LedgerTransaction {
 };
 
 struct Ledger {
+    std::int64_t account_code = 0;
     QString account_name;
     QString start_date;
     QString end_date;

@@ -13,10 +13,14 @@ Row r(QStringList cells, RowStyle style = RowStyle::plain) {
     return {std::move(cells), style, {}};
 }
 
-// One point for an ASCII character, two for any other.
+// One point for an ASCII character, two (or as given) for any other.
 class FixedMeasure : public pdf::TextMeasure {
   public:
-    double advance(char32_t c, bool) const override { return c < 0x80 ? 1 : 2; }
+    explicit FixedMeasure(double wide = 2) : wide_(wide) {}
+    double advance(char32_t c, bool) const override { return c < 0x80 ? 1 : wide_; }
+
+  private:
+    double wide_;
 };
 
 TEST(WrapText, BreaksAtLineBreaksThenBySpaceOrCharacter) {
@@ -25,6 +29,7 @@ TEST(WrapText, BreaksAtLineBreaksThenBySpaceOrCharacter) {
         double width;
         QStringList lines;
         const char* why;
+        double wide = 2;
     };
     const Case cases[] = {
         {"", 5, {""}, "an empty text still takes a line"},
@@ -42,11 +47,19 @@ TEST(WrapText, BreaksAtLineBreaksThenBySpaceOrCharacter) {
          3,
          {QString::fromUtf8("a\xF0\x9F\x98\x80"), "z"},
          "a surrogate pair is one character"},
+        {"ab 仕訳", 5, {"ab 仕", "訳"}, "a line may break before a kanji"},
+        {"仕訳abc d", 5, {"仕訳", "abc d"}, "and after one"},
+        {"a bcd仕", 5, {"a bcd", "仕"}, "a wide character after a short word starts the next line", 3},
+        {"a bcdef", 5, {"a", "bcdef"}, "a Latin word still moves whole after the space"},
+        {"a bcdefg", 5, {"a", "bcdef", "g"}, "and is broken again when it is wider than the column"},
     };
-    const FixedMeasure measure;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(pdf::wrap_text(c.text, c.width, false, measure), c.lines);
+        const FixedMeasure measure(c.wide);
+        const QStringList lines = pdf::wrap_text(c.text, c.width, false, measure);
+        EXPECT_EQ(lines, c.lines);
+        for (const QString& line : lines)
+            EXPECT_LE(pdf::text_width(line, false, measure), c.width) << line.toStdString();
     }
 }
 
@@ -61,11 +74,12 @@ class Recorder : public pdf::PageSink {
         QStringList cells;
         for (const auto& lines : *row.lines)
             cells << lines.join(QLatin1Char('/'));
-        events << QStringLiteral("%1 %2+%3 @%4")
+        events << QStringLiteral("%1 %2+%3 @%4%5")
                       .arg(cells.join(QLatin1Char(',')))
                       .arg(row.first_line)
                       .arg(row.line_count)
-                      .arg(row.top);
+                      .arg(row.top)
+                      .arg(row.ruled_above ? "" : " joined");
     }
     void end_page(int page) override { events << QStringLiteral("end %1").arg(page); }
 
@@ -83,11 +97,21 @@ pdf::PageGeometry three_line_page() {
     return g;
 }
 
+// Carries "debit:credit" in the second column under a sign for the kind of row.
+class Carry : public pdf::PageCarry {
+  public:
+    Row row(Kind kind, const pdf::CarriedSums& sums) const override {
+        const char* sign = kind == Kind::carried ? "v" : kind == Kind::brought ? "^" : "=";
+        return r({sign, QStringLiteral("%1:%2").arg(*sums.debit.value()).arg(*sums.credit.value())},
+                 RowStyle::subtotal);
+    }
+};
+
 class PageFlowTest : public ::testing::Test {
   protected:
-    QStringList flow(const std::vector<Row>& rows) {
+    QStringList flow(const std::vector<Row>& rows, const pdf::PageCarry* carry = nullptr) {
         pdf::PageFlow f(three_line_page(), {{"A", 4, pdf::Align::left}, {"B", 4}}, measure,
-                        recorder);
+                        recorder, carry);
         for (const auto& row : rows) {
             if (!f.add(row)) return recorder.events << QStringLiteral("stopped");
         }
@@ -117,6 +141,36 @@ TEST_F(PageFlowTest, ARowStartingAPageShowsItsPageTopCells) {
     EXPECT_EQ(flow({r({"a", "1"}), continued, continued, continued}),
               (QStringList{"begin 1", "a,1 0+1 @10", ",2 0+1 @20", ",2 0+1 @30", "end 1", "begin 2",
                            "desc,2 0+1 @10", "end 2", "pages 2"}));
+}
+
+TEST_F(PageFlowTest, SumsAreCarriedFromPageToPageAndClosedWithTheTotal) {
+    const auto line = [](const char* text, std::int64_t debit, std::int64_t credit, bool joins) {
+        Row row = r({text});
+        row.debit = debit;
+        row.credit = credit;
+        row.joins_previous = joins;
+        return row;
+    };
+    const Carry carry;
+    // Each page keeps its last line for the sums carried on; a group's next line is drawn
+    // without a rule above it, except at the top of a page.
+    EXPECT_EQ(flow({line("a", 1, 0, false), line("b", 0, 1, true), line("c", 2, 0, false),
+                    line("d", 0, 2, true)},
+                   &carry),
+              (QStringList{"begin 1", "a, 0+1 @10", "b, 0+1 @20 joined", "v,1:1 0+1 @30", "end 1",
+                           "begin 2", "^,1:1 0+1 @10", "c, 0+1 @20", "v,3:1 0+1 @30", "end 2",
+                           "begin 3", "^,3:1 0+1 @10", "d, 0+1 @20", "=,3:3 0+1 @30", "end 3",
+                           "pages 3"}));
+    recorder.events.clear();
+    // A row split between pages counts where its first line is drawn.
+    EXPECT_EQ(flow({line("a", 5, 0, false), line("xxxxxxxxxxxx", 0, 5, false)}, &carry),
+              (QStringList{"begin 1", "a, 0+1 @10", "v,5:0 0+1 @20", "end 1", "begin 2",
+                           "^,5:0 0+1 @10", "xxxx/xxxx/xxxx, 0+1 @20", "v,5:5 0+1 @30", "end 2",
+                           "begin 3", "^,5:5 0+1 @10", "xxxx/xxxx/xxxx, 1+1 @20", "v,5:5 0+1 @30",
+                           "end 3", "begin 4", "^,5:5 0+1 @10", "xxxx/xxxx/xxxx, 2+1 @20",
+                           "=,5:5 0+1 @30", "end 4", "pages 4"}));
+    recorder.events.clear();
+    EXPECT_EQ(flow({}, &carry), (QStringList{"begin 1", "=,0:0 0+1 @10", "end 1", "pages 1"}));
 }
 
 TEST_F(PageFlowTest, HeadingsSpanTheTableAndAnEmptyReportHasOnePage) {

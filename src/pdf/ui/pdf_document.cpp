@@ -1,5 +1,6 @@
 #include "pdf/ui/pdf_document.h"
 
+#include "pdf/subset_tags.h"
 #include "pdf/ui/report_font.h"
 #include "widgets/grid_table.h"
 
@@ -139,13 +140,19 @@ class PagePainter : public PageSink {
             const double x = edges_[c] + (header_.columns[c].width - width) / 2;
             painter_.drawText(point(x, top + geometry_.cell_padding + ascent(table_[1])), text);
         }
-        rule_box(top, height, true);
+        rule_row(top, height, true, true);
+        table_bottom_ = top + height;
         return true;
     }
 
     void draw_row(const PlacedRow& placed) override {
         const Row& row = *placed.row;
-        if (row.style == RowStyle::gap) return;
+        if (row.style == RowStyle::gap) {
+            painter_.setPen(QPen(RULE, 0.5 * UNIT));
+            painter_.drawLine(point(edges_.front(), table_bottom_),
+                              point(edges_.back(), table_bottom_));
+            return;
+        }
         const double left = geometry_.margin;
         const double width = geometry_.table_width();
         if (row.style == RowStyle::subtotal)
@@ -184,10 +191,14 @@ class PagePainter : public PageSink {
                 painter_.drawText(point(x, y), text);
             }
         }
-        rule_box(placed.top, placed.height, !heading);
+        rule_row(placed.top, placed.height, !heading, placed.ruled_above);
+        table_bottom_ = placed.top + placed.height;
     }
 
     void end_page(int page) override {
+        // Rows rule only above themselves, so that a group's lines run on without one.
+        painter_.setPen(QPen(RULE, 0.5 * UNIT));
+        painter_.drawLine(point(edges_.front(), table_bottom_), point(edges_.back(), table_bottom_));
         painter_.setPen(Qt::black);
         painter_.setFont(table_[0]);
         const double baseline = geometry_.page_height - geometry_.margin - geometry_.footer_height +
@@ -218,12 +229,14 @@ class PagePainter : public PageSink {
         return measure_.metrics(font.bold()).ascent() * font.pointSizeF() / TABLE_POINTS / UNIT;
     }
 
-    void rule_box(double top, double height, bool columns) {
+    void rule_row(double top, double height, bool columns, bool above) {
         painter_.setPen(QPen(RULE, 0.5 * UNIT));
         painter_.setBrush(Qt::NoBrush);
         const double left = edges_.front();
         const double right = edges_.back();
-        painter_.drawRect(rect(left, top, right - left, height));
+        if (above) painter_.drawLine(point(left, top), point(right, top));
+        painter_.drawLine(point(left, top), point(left, top + height));
+        painter_.drawLine(point(right, top), point(right, top + height));
         if (!columns) return;
         for (std::size_t c = 1; c + 1 < edges_.size(); ++c)
             painter_.drawLine(point(edges_[c], top), point(edges_[c], top + height));
@@ -240,7 +253,41 @@ class PagePainter : public PageSink {
     const QFont info_;
     const QFont title_;
     std::vector<double> edges_;
+    double table_bottom_ = 0;
     bool failed_ = false;
+};
+
+// Passes the writer's output on to the file, and from hold() on keeps it instead, so that the
+// end of the file, where Qt writes the fonts, can be mended before it goes out.
+class HeldTail : public QIODevice {
+  public:
+    explicit HeldTail(QIODevice& file) : file_(file) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+    void hold() { holding_ = true; }
+    bool release() {
+        holding_ = false;
+        const QByteArray tail = tag_subset_fonts(held_, passed_);
+        held_.clear();
+        return file_.write(tail) == tail.size();
+    }
+
+  protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (holding_) {
+            held_.append(data, size);
+            return size;
+        }
+        const qint64 written = file_.write(data, size);
+        if (written > 0) passed_ += written;
+        return written;
+    }
+
+  private:
+    QIODevice& file_;
+    bool holding_ = false;
+    qint64 passed_ = 0;
+    QByteArray held_;
 };
 
 // Feeds a pass's rows to its flow, asking progress every so many rows whether to go on.
@@ -280,7 +327,8 @@ bookkeeping::Result<Outcome> write_report_pdf(const QString& path, const ReportH
         return Outcome::stopped;
     };
     {
-        QPdfWriter writer(&file);
+        HeldTail output(file);
+        QPdfWriter writer(&output);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(0, 0, 0, 0), QPageLayout::Point));
         writer.setResolution(RESOLUTION);
@@ -294,7 +342,7 @@ bookkeeping::Result<Outcome> write_report_pdf(const QString& path, const ReportH
         geometry.line_height = measure.metrics(false).height() / UNIT;
 
         PageCounter counter;
-        PageFlow count(geometry, header.columns, measure, counter);
+        PageFlow count(geometry, header.columns, measure, counter, rows.carry());
         Pass counting(count, progress, 0);
         const auto counted = rows.each_row(std::ref(counting));
         if (!counted) {
@@ -311,10 +359,11 @@ bookkeeping::Result<Outcome> write_report_pdf(const QString& path, const ReportH
             return write_failure(reason);
         }
         PagePainter pages(writer, painter, header, geometry, measure, count.pages(), output_date);
-        PageFlow flow(geometry, header.columns, measure, pages);
+        PageFlow flow(geometry, header.columns, measure, pages, rows.carry());
         Pass drawing(flow, progress, counting.done());
         const auto drawn = rows.each_row(std::ref(drawing));
         if (drawn && !drawing.stopped() && !pages.failed()) flow.finish();
+        output.hold();
         painter.end();
         if (!drawn) {
             give_up();
@@ -326,6 +375,11 @@ bookkeeping::Result<Outcome> write_report_pdf(const QString& path, const ReportH
             return write_failure(reason);
         }
         if (drawing.stopped()) return give_up();
+        if (!output.release()) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return write_failure(reason);
+        }
     }
     if (progress) progress(1, 1);
     if (!file.commit()) return write_failure(file.errorString());

@@ -42,9 +42,10 @@ std::optional<QString> ask_for_path(QWidget* owner, const ViewContext& ctx,
     return path;
 }
 
-// Writes the file with progress; says how it went unless it was stopped.
-void write_and_tell(QWidget* owner, const ViewContext& ctx, const QString& path,
-                    const QString& done_text, const ReportHeader& header, RowSource& rows) {
+// Writes the file with progress; a failure is told at once.
+std::optional<Outcome> write_with_progress(QWidget* owner, const ViewContext& ctx,
+                                           const QString& path, const ReportHeader& header,
+                                           RowSource& rows) {
     const QString today = bookkeeping::to_date_text(QDate::currentDate());
     bookkeeping::Result<Outcome> written = Outcome::stopped;
     ctx.dialogs->run_busy(
@@ -56,9 +57,14 @@ void write_and_tell(QWidget* owner, const ViewContext& ctx, const QString& path,
         });
     if (!written) {
         report(*ctx.dialogs, owner, written.failure());
-        return;
+        return std::nullopt;
     }
-    if (*written == Outcome::stopped) return;
+    return *written;
+}
+
+void tell_written(QWidget* owner, const ViewContext& ctx, std::optional<Outcome> outcome,
+                  const QString& path, const QString& done_text) {
+    if (outcome != Outcome::written) return;
     ctx.dialogs->message(owner, MessageKind::information, QStringLiteral("成功"),
                          done_text + QStringLiteral(":\n") + path);
 }
@@ -92,8 +98,10 @@ void export_journal_pdf(QWidget* owner, const ViewContext& ctx, OptionalBookId b
         report(*ctx.dialogs, owner, rows.failure());
         return;
     }
-    write_and_tell(owner, ctx, *path, QStringLiteral("仕訳帳をPDFに出力しました"),
-                   (*rows)->header(), **rows);
+    const auto outcome = write_with_progress(owner, ctx, *path, (*rows)->header(), **rows);
+    // The snapshot ends before the box waits for the user.
+    rows->reset();
+    tell_written(owner, ctx, outcome, *path, QStringLiteral("仕訳帳をPDFに出力しました"));
 }
 
 void export_ledger_pdf(QWidget* owner, const ViewContext& ctx, OptionalBookId book,
@@ -112,8 +120,8 @@ void export_ledger_pdf(QWidget* owner, const ViewContext& ctx, OptionalBookId bo
                                       QStringLiteral(".pdf")));
     if (!path) return;
     LedgerRows rows(*shown);
-    write_and_tell(owner, ctx, *path, QStringLiteral("総勘定元帳をPDFに出力しました"),
-                   ledger_header(*shown, *name), rows);
+    tell_written(owner, ctx, write_with_progress(owner, ctx, *path, ledger_header(*shown, *name), rows),
+                 *path, QStringLiteral("総勘定元帳をPDFに出力しました"));
 }
 
 void export_trial_balance_pdf(QWidget* owner, const ViewContext& ctx, OptionalBookId book,
@@ -131,8 +139,9 @@ void export_trial_balance_pdf(QWidget* owner, const ViewContext& ctx, OptionalBo
         bookkeeping::report_file_name(*name, {QStringLiteral("試算表")}, QStringLiteral(".pdf")));
     if (!path) return;
     TrialBalanceRows rows(*made);
-    write_and_tell(owner, ctx, *path, QStringLiteral("試算表をPDFに出力しました"),
-                   trial_balance_header(*made, *name), rows);
+    tell_written(owner, ctx,
+                 write_with_progress(owner, ctx, *path, trial_balance_header(*made, *name), rows),
+                 *path, QStringLiteral("試算表をPDFに出力しました"));
 }
 
 void add_pdf_entry_points(QWidget* view, QMenu* menu, const std::function<void()>& run) {

@@ -12,16 +12,25 @@ namespace pdf {
 
 namespace {
 
-// Radicals that CJK fonts draw with the very glyphs of the ideographs they look like (⽤ and 用,
-// ⻑ and 長). A PDF maps each embedded glyph back to one character, and Qt picks the lowest, so
-// text copied or extracted from the file would come out as radicals. The printed font leaves
-// these out of its character map; a radical actually typed is drawn by a fallback font.
-constexpr char32_t RADICALS_FIRST = 0x2E80;
-constexpr char32_t RADICALS_LAST = 0x2FDF;
+// Characters left out of the printed font's character map. A PDF maps each embedded glyph back
+// to one character, and Qt picks the lowest that the map gives for it, so text copied or taken
+// from the file would come out as these instead: control characters that share the space's
+// glyph (a tab for every space), and the radicals that CJK fonts draw with the very glyphs of
+// the ideographs they look like (⽤ and 用, ⻑ and 長). A radical actually typed is drawn by a
+// fallback font.
+struct Range {
+    char32_t first;
+    char32_t last;
+};
+constexpr Range LEFT_OUT[] = {{0x0000, 0x001F}, {0x007F, 0x009F}, {0x2E80, 0x2FDF}};
 
-const char* const TABLES[] = {"BASE", "CFF ", "GDEF", "GPOS", "GSUB", "OS/2", "VORG", "cmap",
-                              "cvt ", "fpgm", "gasp", "glyf", "head", "hhea", "hmtx", "loca",
-                              "maxp", "name", "post", "prep", "vhea", "vmtx"};
+// The font's own tables, but for GSUB: its substitutions reach glyphs that no character maps to
+// (the digits it draws after Latin letters), which the PDF's map back to text cannot name, so
+// those characters would be lost to anything reading the file. Without it every glyph drawn is
+// one the character map gives, and a character measured alone is as wide as it is drawn.
+const char* const TABLES[] = {"BASE", "CFF ", "GDEF", "GPOS", "OS/2", "VORG", "cmap",
+                              "cvt ", "fpgm", "gasp", "glyf", "head", "hhea", "hmtx",
+                              "loca", "maxp", "name", "post", "prep", "vhea", "vmtx"};
 
 quint32 read32(const QByteArray& data, qsizetype at) {
     return qFromBigEndian<quint32>(data.constData() + at);
@@ -46,9 +55,9 @@ struct Group {
     quint32 glyph;
 };
 
-// The font's Unicode map (format 12) without the radicals, as its only map; empty when the font
-// has no such map or it is damaged.
-QByteArray cmap_without_radicals(const QByteArray& cmap) {
+// The font's Unicode map (format 12) without the characters left out, as its only map; empty
+// when the font has no such map or it is damaged.
+QByteArray cmap_without_left_out(const QByteArray& cmap) {
     if (cmap.size() < 4) return {};
     const quint16 count = read16(cmap, 2);
     for (quint16 i = 0; i < count; ++i) {
@@ -61,16 +70,23 @@ QByteArray cmap_without_radicals(const QByteArray& cmap) {
         std::vector<Group> kept;
         for (quint32 g = 0; g < groups; ++g) {
             const qsizetype at = offset + 16 + 12 * static_cast<qsizetype>(g);
-            const Group group{read32(cmap, at), read32(cmap, at + 4), read32(cmap, at + 8)};
-            if (group.last < RADICALS_FIRST || group.first > RADICALS_LAST) {
-                kept.push_back(group);
-                continue;
+            std::vector<Group> pieces{{read32(cmap, at), read32(cmap, at + 4), read32(cmap, at + 8)}};
+            for (const Range& range : LEFT_OUT) {
+                std::vector<Group> rest;
+                for (const Group& group : pieces) {
+                    if (group.last < range.first || group.first > range.last) {
+                        rest.push_back(group);
+                        continue;
+                    }
+                    if (group.first < range.first)
+                        rest.push_back({group.first, range.first - 1, group.glyph});
+                    if (group.last > range.last)
+                        rest.push_back({range.last + 1, group.last,
+                                        group.glyph + (range.last + 1 - group.first)});
+                }
+                pieces = std::move(rest);
             }
-            if (group.first < RADICALS_FIRST)
-                kept.push_back({group.first, RADICALS_FIRST - 1, group.glyph});
-            if (group.last > RADICALS_LAST)
-                kept.push_back({RADICALS_LAST + 1, group.last,
-                                group.glyph + (RADICALS_LAST + 1 - group.first)});
+            kept.insert(kept.end(), pieces.begin(), pieces.end());
         }
         QByteArray out;
         // Listed as a Unicode platform map as well as a Windows one: for an OpenType CFF font
@@ -150,7 +166,7 @@ QByteArray rebuilt_font(const QFont& font, const QString& family) {
         QByteArray data = raw.fontTable(tag);
         if (data.isEmpty()) continue;
         const QByteArray name(tag);
-        if (name == "cmap") data = cmap_without_radicals(data);
+        if (name == "cmap") data = cmap_without_left_out(data);
         if (name == "name") data = name_table(family, font.bold());
         if (name == "head" && data.size() >= 12) data.replace(8, 4, QByteArray(4, '\0'));
         if (data.isEmpty()) return {};

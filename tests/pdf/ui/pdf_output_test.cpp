@@ -12,6 +12,8 @@
 #include "support/ui_scripted_dialogs.h"
 #include "widgets/date_picker.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <QAction>
 #include <QDate>
 #include <QDir>
@@ -94,20 +96,26 @@ bool has_row(const QString& page, const QStringList& cells) {
     return false;
 }
 
-// Every font pdffonts lists, with its "emb" column.
+// Every font pdffonts lists is embedded as a subset and maps its glyphs back to text.
 void expect_every_font_embedded(const QString& path) {
     const QStringList lines = run(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 3);
-    // The dashes under the header mark the columns; "emb" is the fourth.
+    // The dashes under the header mark the columns: name, type, encoding, emb, sub, uni, ...
     const QStringList dashes = lines[1].split(QLatin1Char(' '));
-    ASSERT_GE(dashes.size(), 4);
-    const qsizetype emb =
-        dashes[0].size() + dashes[1].size() + dashes[2].size() + 3;  // one space between each
+    ASSERT_GE(dashes.size(), 6);
+    qsizetype at = 0;
+    std::vector<qsizetype> starts;
+    for (const QString& dash : dashes) {
+        starts.push_back(at);
+        at += dash.size() + 1;
+    }
     int fonts = 0;
     for (qsizetype i = 2; i < lines.size(); ++i) {
         if (lines[i].trimmed().isEmpty()) continue;
         ++fonts;
-        EXPECT_EQ(lines[i].mid(emb, 3), QStringLiteral("yes")) << lines[i].toStdString();
+        for (const std::size_t column : {3U, 4U, 5U})
+            EXPECT_EQ(lines[i].mid(starts[column], 3), QStringLiteral("yes"))
+                << dashes.size() << " " << lines[i].toStdString();
     }
     EXPECT_GE(fonts, 1);
 }
@@ -186,7 +194,8 @@ TEST_F(PdfOutputTest, JournalPagesHoldTheCsvRowsInOrderUnderARepeatedHeader) {
         {"仕訳ID", "日付", "摘要", "勘定コード", "勘定科目名", "借方金額", "貸方金額"});
     expect_every_font_embedded(path);
 
-    // The rows of the CSV export: the first lines on the first page, the last on the last.
+    // The lines of the CSV export, each entry's id and date on its first line only: the first
+    // lines on the first page, the last on the last.
     const auto csv = journal::read_journal_lines(db.path(), book);
     ASSERT_TRUE(csv.ok());
     const auto row = [&csv](std::size_t i) {
@@ -195,12 +204,13 @@ TEST_F(PdfOutputTest, JournalPagesHoldTheCsvRowsInOrderUnderARepeatedHeader) {
         const auto& account = csv->accounts[line.account];
         const QString amount = bookkeeping::format_grouped(line.amount);
         const bool debit = line.side == journal::JournalLines::Side::debit;
-        return QStringList{QString::number(entry.id),
-                           QString::fromUtf8(csv->text(entry.entry_date).toByteArray()),
-                           QString::number(account.code),
-                           account.name,
-                           debit ? amount : QString(),
-                           debit ? QString() : amount};
+        QStringList cells{QString::number(account.code), account.name,
+                          debit ? amount : QString(), debit ? QString() : amount};
+        if (i == 0 || csv->lines[i - 1].entry != line.entry)
+            cells = QStringList{QString::number(entry.id),
+                                QString::fromUtf8(csv->text(entry.entry_date).toByteArray())} +
+                    cells;
+        return cells;
     };
     const QString first = page_text(path, 1);
     const QString last = page_text(path, pages);
@@ -211,12 +221,37 @@ TEST_F(PdfOutputTest, JournalPagesHoldTheCsvRowsInOrderUnderARepeatedHeader) {
             << row(count - 1 - i).join(' ').toStdString();
     }
     EXPECT_TRUE(has_row(first, {"取引0", "101", "現金", "1,000"}));
+    EXPECT_FALSE(has_row(first, {"2024-01-01", "401"}));
     EXPECT_FALSE(has_row(last, {"取引0", "101"}));
     // The long description wraps inside its column and is printed whole.
     QString raw = comparable(page_text(path, 1, false));
     raw.remove(QLatin1Char('\n'));
     EXPECT_TRUE(raw.contains(comparable(long_text)));
     EXPECT_FALSE(has_row(first, {long_text}));
+
+    // What a page carries to the next, the next brings forward; the last closes with the total.
+    const QRegularExpression figures(QStringLiteral("([\\d,]+)\\s+([\\d,]+)\\s*$"));
+    const auto sums_after = [&](const QString& text, const QString& label) {
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            if (!line.contains(label)) continue;
+            const auto match = figures.match(line);
+            if (match.hasMatch()) return match.captured(1) + QLatin1Char('|') + match.captured(2);
+        }
+        return QString();
+    };
+    for (int page = 1; page < pages; ++page) {
+        SCOPED_TRACE(page);
+        const QString carried = sums_after(page_text(path, page), QStringLiteral("次頁へ繰越"));
+        EXPECT_FALSE(carried.isEmpty());
+        EXPECT_EQ(sums_after(page_text(path, page + 1), QStringLiteral("前頁より繰越")), carried);
+    }
+    std::int64_t total = 0;
+    for (int i = 0; i < 120; ++i)
+        total += 1000 + i;
+    const QString grand = bookkeeping::format_grouped(total);
+    EXPECT_EQ(sums_after(last, QStringLiteral("合計")), grand + QLatin1Char('|') + grand);
+    EXPECT_FALSE(last.contains(QStringLiteral("次頁へ繰越")));
+    EXPECT_FALSE(first.contains(QStringLiteral("前頁より繰越")));
 }
 
 TEST_F(PdfOutputTest, LedgerPagesHoldTheShownRowsWithTheBalanceCarriedForward) {
@@ -238,7 +273,7 @@ TEST_F(PdfOutputTest, LedgerPagesHoldTheShownRowsWithTheBalanceCarriedForward) {
 
     const int pages = page_count(path);
     ASSERT_GE(pages, 2);
-    expect_page_frame(path, QStringLiteral("総勘定元帳"),
+    expect_page_frame(path, QStringLiteral("総勘定元帳 101 現金"),
                       {QStringLiteral("帳簿: テスト帳簿"), QStringLiteral("勘定科目: 現金"),
                        QStringLiteral("期間: 2024-01-01 から 2024-12-31")},
                       {"日付", "摘要", "借方", "貸方", "残高"});
@@ -259,6 +294,11 @@ TEST_F(PdfOutputTest, LedgerPagesHoldTheShownRowsWithTheBalanceCarriedForward) {
         const int from_end = model.rowCount() - 1 - i;
         EXPECT_TRUE(has_row(last, shown(from_end))) << shown(from_end).join(' ').toStdString();
     }
+    std::int64_t credit = 0;
+    for (int i = 0; i < 90; ++i)
+        credit += 100 + i;
+    EXPECT_TRUE(has_row(last, {"合計", "0", bookkeeping::format_grouped(credit)}));
+    EXPECT_TRUE(has_row(last, {"次期繰越", bookkeeping::format_grouped(50000 - credit)}));
 }
 
 TEST_F(PdfOutputTest, TrialBalancePageHoldsTheMadeRows) {
@@ -275,11 +315,12 @@ TEST_F(PdfOutputTest, TrialBalancePageHoldsTheMadeRows) {
                    QStringLiteral("試算表をPDFに出力しました"));
 
     ASSERT_EQ(page_count(path), 1);
-    expect_page_frame(path, QStringLiteral("合計残高試算表"),
+    expect_page_frame(path, QStringLiteral("残高試算表"),
                       {QStringLiteral("帳簿: テスト帳簿"), QStringLiteral("2024-12-31 時点")},
                       {"借方残高", "勘定科目", "貸方残高"});
     expect_every_font_embedded(path);
     const QString text = page_text(path, 1);
+    EXPECT_FALSE(text.contains(QStringLiteral("合計残高試算表")));
     const auto& model = *frame.trial_balance_model;
     for (int r = 0; r < model.rowCount(); ++r) {
         QStringList cells;
@@ -289,6 +330,82 @@ TEST_F(PdfOutputTest, TrialBalancePageHoldsTheMadeRows) {
         EXPECT_TRUE(has_row(text, cells));
     }
     EXPECT_TRUE(has_row(text, {"81,200", "合計", "81,200"}));
+}
+
+// Records whether another connection could write when the success box was shown.
+class WriteProbe : public ScriptedDialogs {
+  public:
+    explicit WriteProbe(QString db_path) : db_path_(std::move(db_path)) {}
+    void message(QWidget* owner, MessageKind kind, const QString& title,
+                 const QString& text) override {
+        if (title == QStringLiteral("成功")) {
+            SQLite::Database db(db_path_.toStdString(), SQLite::OPEN_READWRITE);
+            could_write = db.tryExec("BEGIN EXCLUSIVE") == SQLITE_OK;
+            if (could_write) db.exec("COMMIT");
+        }
+        ScriptedDialogs::message(owner, kind, title, text);
+    }
+    std::optional<bool> could_write;
+
+  private:
+    QString db_path_;
+};
+
+TEST_F(PdfOutputTest, TheJournalsSnapshotEndsBeforeTheSuccessBox) {
+    db.post(book, "2024-01-05", QStringLiteral("開始"),
+            {{"debit", 101, 80000}, {"credit", 301, 80000}});
+    WriteProbe probe(db.path());
+    const ViewContext probed{db.path(), &probe};
+    JournalFrame frame(nullptr, book, probed);
+    probe.file_answers.push_back(file(QStringLiteral("仕訳帳.pdf")));
+    pdf_action(&frame)->trigger();
+    EXPECT_EQ(probe.could_write, true);
+    probe.take();
+}
+
+// Every printable ASCII character, alone and after Latin letters, kana and kanji, in regular
+// and bold type, comes back from the file as it was written.
+TEST_F(PdfOutputTest, TextTakenFromTheFileReadsAsWritten) {
+    REQUIRE_POPPLER();
+    class Characters : public pdf::RowSource {
+      public:
+        bookkeeping::Status each_row(const std::function<bool(const pdf::Row&)>& visit) override {
+            for (const auto style : {pdf::RowStyle::plain, pdf::RowStyle::subtotal}) {
+                for (char c = '!'; c <= '~'; ++c) {
+                    const QString ch(QLatin1Char{c});
+                    pdf::Row row;
+                    row.cells = {ch, "ABC-" + ch + "1", "かな" + ch, "漢字" + ch + "9"};
+                    row.style = style;
+                    if (!visit(row)) return bookkeeping::Done{};
+                }
+            }
+            return bookkeeping::Done{};
+        }
+    };
+    pdf::ReportHeader header;
+    header.title = QStringLiteral("No.1234567 INV-2025-0042");
+    header.info = {QStringLiteral("Tel 03-1234-5678")};
+    header.columns = {{QStringLiteral("A"), 60, pdf::Align::left},
+                      {QStringLiteral("B"), 120, pdf::Align::left},
+                      {QStringLiteral("C"), 120, pdf::Align::right},
+                      {QStringLiteral("D"), 120, pdf::Align::center}};
+    Characters rows;
+    const QString path = file(QStringLiteral("characters.pdf"));
+    ASSERT_TRUE(pdf::write_report_pdf(path, header, rows, QStringLiteral("2026-12-17")).ok());
+    expect_every_font_embedded(path);
+
+    QStringList lines;
+    for (int page = 1; page <= page_count(path); ++page)
+        lines += page_text(path, page).split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = comparable(line);
+    EXPECT_TRUE(lines.contains(QStringLiteral("No.1234567INV-2025-0042")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Tel03-1234-5678")));
+    for (char c = '!'; c <= '~'; ++c) {
+        const QString ch(QLatin1Char{c});
+        const QString expected = ch + "ABC-" + ch + "1かな" + ch + "漢字" + ch + "9";
+        EXPECT_EQ(lines.count(expected), 2) << expected.toStdString();
+    }
 }
 
 TEST_F(PdfOutputTest, NothingShownOrMadeIsNothingToPrint) {
