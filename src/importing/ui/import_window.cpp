@@ -1,6 +1,6 @@
 #include "importing/ui/import_window.h"
 
-#include "app/ui/snapshot_before.h"
+#include "backup/ui/snapshot_before.h"
 #include "bookkeeping/account_label.h"
 #include "importing/import_preparation.h"
 #include "importing/import_write.h"
