@@ -61,7 +61,7 @@ HelpWindow::HelpWindow(QWidget* master) : QWidget(master, Qt::Window) {
     setObjectName(QStringLiteral("HelpWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("キー操作と右クリックメニュー"));
-    resize(760, 460);
+    resize(900, 600);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     shortcut_table = new QTableView(this);

@@ -145,12 +145,15 @@ TEST_F(EntryCopies, AnOpenEditorIsNotOverwrittenAndAGoneEntryIsReported) {
     view.open_entry_copy(salary, journal::CopyKind::duplicate);
     EXPECT_EQ(view.entry_window, editor);
     EXPECT_EQ(editor->description_entry->text(), "書きかけ");
+    dialogs.yes_no_answers = {true};
     editor->close();
     flush_deletes();
+    EXPECT_FALSE(editor);
 
     view.open_entry_copy(EntryId{999}, journal::CopyKind::reverse);
     EXPECT_FALSE(view.entry_window);
-    EXPECT_EQ(dialogs.take(), QStringList{"error|エラー|仕訳データの読み込みに失敗しました。"});
+    EXPECT_EQ(dialogs.take(), (QStringList{"question|確認|変更を破棄して閉じますか？",
+                                           "error|エラー|仕訳データの読み込みに失敗しました。"}));
 }
 
 TEST_F(EntryCopies, TheSearchResultsMenuOffersTheSameCopies) {
