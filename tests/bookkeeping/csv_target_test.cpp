@@ -45,8 +45,10 @@ const CsvExport EXPORTS[] = {
          return reports::export_ledger_csv(db.path(), path, *ledger);
      }},
     {"search results",
-     [](const auto& db, BookId book, const QString& path) {
-         return search::export_results_csv(db.path(), book, search::SearchConditions{}, path);
+     [](const auto& db, BookId book, const QString& path) -> bookkeeping::Status {
+         const auto plan = search::plan_search(db.path(), book, search::SearchConditions{});
+         if (!plan) return plan.failure();
+         return search::export_results_csv(db.path(), *plan, path);
      }},
 };
 
