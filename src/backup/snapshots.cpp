@@ -206,7 +206,7 @@ QString move_into_place(const QString& temporary, const QString& dir_path, Reaso
     for (int attempt = 0; attempt < 100; ++attempt) {
         const auto existing = generations(dir_path);
         const std::int64_t number = existing.empty() ? 1 : existing.back().number + 1;
-        const QString target = QDir(dir_path).filePath(
+        QString target = QDir(dir_path).filePath(
             QStringLiteral("%1-%2-%3.db")
                 .arg(number, 6, 10, QLatin1Char('0'))
                 .arg(when.toString(TIME_FORMAT), QLatin1String(reason_name(reason).key)));
@@ -245,7 +245,7 @@ QString take_unpruned(const QString& db_path, Reason reason, const QDateTime& wh
             // Unchanged from before the copy to after it: the copy is that state.
             if (before && read_stamp(from, db_path) == before) stamp = before;
         }
-        const QString target = move_into_place(temporary, dir_path, reason, when);
+        QString target = move_into_place(temporary, dir_path, reason, when);
         record_stamp(dir_path, target, stamp);
         return target;
     } catch (...) {
