@@ -158,6 +158,9 @@ TEST_F(EntryCopies, AnOpenEditorIsNotOverwrittenAndAGoneEntryIsReported) {
 
 TEST_F(EntryCopies, TheSearchResultsMenuOffersTheSameCopies) {
     JournalFrame view(&master, book, ctx);
+    view.resize(800, 600);
+    master.resize(400, 320);
+    master.show();
     view.open_search_window();
     QPointer<JournalSearchWindow> w = view.search_window;
     ASSERT_TRUE(w);
