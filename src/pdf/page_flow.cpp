@@ -36,7 +36,6 @@ bool is_wide(char32_t c) {
            (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFD);
 }
 
-
 }  // namespace
 
 double text_width(QStringView text, bool bold, const TextMeasure& measure) {

@@ -78,14 +78,18 @@ class JournalCarry : public PageCarry {
         const QString label = kind == Kind::carried   ? QStringLiteral("次頁へ繰越")
                               : kind == Kind::brought ? QStringLiteral("前頁より繰越")
                                                       : QStringLiteral("合計");
-        row.cells = {QString(), QString(),
-                     label,     QString(),
-                     QString(), grouped_sum(sums.debit),
+        row.cells = {QString(),
+                     QString(),
+                     label,
+                     QString(),
+                     QString(),
+                     grouped_sum(sums.debit),
                      grouped_sum(sums.credit)};
         if (kind != Kind::total)
             row.style = RowStyle::subtotal;
         else
-            row.style = same(sums.debit, sums.credit) ? RowStyle::total : RowStyle::total_unbalanced;
+            row.style =
+                same(sums.debit, sums.credit) ? RowStyle::total : RowStyle::total_unbalanced;
         return row;
     }
 };
@@ -234,9 +238,8 @@ bookkeeping::Status LedgerRows::each_row(const std::function<bool(const Row&)>& 
                  QString()};
     row.style = RowStyle::total;
     if (!visit(row)) return bookkeeping::Done{};
-    const std::int64_t closing = ledger_.transactions.empty()
-                                     ? ledger_.opening_balance
-                                     : ledger_.transactions.back().balance;
+    const std::int64_t closing = ledger_.transactions.empty() ? ledger_.opening_balance
+                                                              : ledger_.transactions.back().balance;
     row.cells = {QString(), QStringLiteral("次期繰越"), QString(), QString(),
                  format_grouped(closing)};
     row.style = RowStyle::subtotal;

@@ -121,8 +121,7 @@ QByteArray tag_subset_fonts(const QByteArray& tail, qint64 base) {
     for (const Entry& entry : entries) {
         if (entry.offset < base || entry.offset >= *xref) continue;
         const qint64 offset = entry.offset + moved(entry.offset - base);
-        out.replace(entry.at + table_shift, 10,
-                    QByteArray::number(offset).rightJustified(10, '0'));
+        out.replace(entry.at + table_shift, 10, QByteArray::number(offset).rightJustified(10, '0'));
     }
     return out;
 }

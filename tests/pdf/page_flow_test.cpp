@@ -49,17 +49,27 @@ TEST(WrapText, BreaksAtLineBreaksThenBySpaceOrCharacter) {
          "a surrogate pair is one character"},
         {"ab 仕訳", 5, {"ab 仕", "訳"}, "a line may break before a kanji"},
         {"仕訳abc d", 5, {"仕訳", "abc d"}, "and after one"},
-        {"a bcd仕", 5, {"a bcd", "仕"}, "a wide character after a short word starts the next line", 3},
+        {"a bcd仕",
+         5,
+         {"a bcd", "仕"},
+         "a wide character after a short word starts the next line",
+         3},
         {"a bcdef", 5, {"a", "bcdef"}, "a Latin word still moves whole after the space"},
-        {"a bcdefg", 5, {"a", "bcdef", "g"}, "and is broken again when it is wider than the column"},
+        {"a bcdefg",
+         5,
+         {"a", "bcdef", "g"},
+         "and is broken again when it is wider than the column"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         const FixedMeasure measure(c.wide);
         const QStringList lines = pdf::wrap_text(c.text, c.width, false, measure);
         EXPECT_EQ(lines, c.lines);
-        for (const QString& line : lines)
-            EXPECT_LE(pdf::text_width(line, false, measure), c.width) << line.toStdString();
+        // Only a character alone may be wider than the column.
+        for (const QString& line : lines) {
+            if (line.toUcs4().size() > 1)
+                EXPECT_LE(pdf::text_width(line, false, measure), c.width) << line.toStdString();
+        }
     }
 }
 
@@ -154,21 +164,36 @@ TEST_F(PageFlowTest, SumsAreCarriedFromPageToPageAndClosedWithTheTotal) {
     const Carry carry;
     // Each page keeps its last line for the sums carried on; a group's next line is drawn
     // without a rule above it, except at the top of a page.
-    EXPECT_EQ(flow({line("a", 1, 0, false), line("b", 0, 1, true), line("c", 2, 0, false),
-                    line("d", 0, 2, true)},
-                   &carry),
-              (QStringList{"begin 1", "a, 0+1 @10", "b, 0+1 @20 joined", "v,1:1 0+1 @30", "end 1",
-                           "begin 2", "^,1:1 0+1 @10", "c, 0+1 @20", "v,3:1 0+1 @30", "end 2",
-                           "begin 3", "^,3:1 0+1 @10", "d, 0+1 @20", "=,3:3 0+1 @30", "end 3",
-                           "pages 3"}));
+    EXPECT_EQ(
+        flow({line("a", 1, 0, false), line("b", 0, 1, true), line("c", 2, 0, false),
+              line("d", 0, 2, true)},
+             &carry),
+        (QStringList{"begin 1", "a, 0+1 @10", "b, 0+1 @20 joined", "v,1:1 0+1 @30", "end 1",
+                     "begin 2", "^,1:1 0+1 @10", "c, 0+1 @20", "v,3:1 0+1 @30", "end 2", "begin 3",
+                     "^,3:1 0+1 @10", "d, 0+1 @20", "=,3:3 0+1 @30", "end 3", "pages 3"}));
     recorder.events.clear();
     // A row split between pages counts where its first line is drawn.
     EXPECT_EQ(flow({line("a", 5, 0, false), line("xxxxxxxxxxxx", 0, 5, false)}, &carry),
-              (QStringList{"begin 1", "a, 0+1 @10", "v,5:0 0+1 @20", "end 1", "begin 2",
-                           "^,5:0 0+1 @10", "xxxx/xxxx/xxxx, 0+1 @20", "v,5:5 0+1 @30", "end 2",
-                           "begin 3", "^,5:5 0+1 @10", "xxxx/xxxx/xxxx, 1+1 @20", "v,5:5 0+1 @30",
-                           "end 3", "begin 4", "^,5:5 0+1 @10", "xxxx/xxxx/xxxx, 2+1 @20",
-                           "=,5:5 0+1 @30", "end 4", "pages 4"}));
+              (QStringList{"begin 1",
+                           "a, 0+1 @10",
+                           "v,5:0 0+1 @20",
+                           "end 1",
+                           "begin 2",
+                           "^,5:0 0+1 @10",
+                           "xxxx/xxxx/xxxx, 0+1 @20",
+                           "v,5:5 0+1 @30",
+                           "end 2",
+                           "begin 3",
+                           "^,5:5 0+1 @10",
+                           "xxxx/xxxx/xxxx, 1+1 @20",
+                           "v,5:5 0+1 @30",
+                           "end 3",
+                           "begin 4",
+                           "^,5:5 0+1 @10",
+                           "xxxx/xxxx/xxxx, 2+1 @20",
+                           "=,5:5 0+1 @30",
+                           "end 4",
+                           "pages 4"}));
     recorder.events.clear();
     EXPECT_EQ(flow({}, &carry), (QStringList{"begin 1", "=,0:0 0+1 @10", "end 1", "pages 1"}));
 }

@@ -67,7 +67,9 @@ TEST_F(JournalRowsTest, LinesComeInTheJournalCsvOrderGroupedByEntry) {
                                credit ? amount : QString()};
         EXPECT_EQ(rows[i].joins_previous, !first);
         EXPECT_EQ(first ? rows[i].cells : rows[i].page_top_cells, full);
-        if (!first) EXPECT_EQ(rows[i].cells, (QStringList{"", "", ""} + full.mid(3)));
+        if (!first) {
+            EXPECT_EQ(rows[i].cells, (QStringList{"", "", ""} + full.mid(3)));
+        }
         EXPECT_EQ(rows[i].debit, debit ? line.amount : 0);
         EXPECT_EQ(rows[i].credit, credit ? line.amount : 0);
     }
@@ -104,17 +106,31 @@ TEST_F(JournalRowsTest, CarriedSumsAreExactAndTheTotalShowsWhenItsSidesDiffer) {
     wide.debit.add(pdf::split_amount(MAX));
     wide.credit.add(pdf::split_amount(-1));
     const Case cases[] = {
-        {Kind::carried, sums(1500, 1200), {"", "", "次頁へ繰越", "", "", "1,500", "1,200"},
-         RowStyle::subtotal, "carried to the next page"},
-        {Kind::brought, sums(0, 0), {"", "", "前頁より繰越", "", "", "0", "0"}, RowStyle::subtotal,
+        {Kind::carried,
+         sums(1500, 1200),
+         {"", "", "次頁へ繰越", "", "", "1,500", "1,200"},
+         RowStyle::subtotal,
+         "carried to the next page"},
+        {Kind::brought,
+         sums(0, 0),
+         {"", "", "前頁より繰越", "", "", "0", "0"},
+         RowStyle::subtotal,
          "brought from the page before"},
-        {Kind::total, sums(1500, 1500), {"", "", "合計", "", "", "1,500", "1,500"}, RowStyle::total,
+        {Kind::total,
+         sums(1500, 1500),
+         {"", "", "合計", "", "", "1,500", "1,500"},
+         RowStyle::total,
          "a total whose sides agree"},
-        {Kind::total, sums(1500, 1200), {"", "", "合計", "", "", "1,500", "1,200"},
-         RowStyle::total_unbalanced, "a total whose sides differ is marked"},
-        {Kind::total, wide,
+        {Kind::total,
+         sums(1500, 1200),
+         {"", "", "合計", "", "", "1,500", "1,200"},
+         RowStyle::total_unbalanced,
+         "a total whose sides differ is marked"},
+        {Kind::total,
+         wide,
          {"", "", "合計", "", "", "18,446,744,073,709,551,614", "-9,223,372,036,854,775,809"},
-         RowStyle::total_unbalanced, "sums beyond 64 bits are printed exactly"},
+         RowStyle::total_unbalanced,
+         "sums beyond 64 bits are printed exactly"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

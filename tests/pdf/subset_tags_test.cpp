@@ -57,7 +57,8 @@ const QList<QByteArray> FONT_OBJECTS{
 TEST(SubsetTags, EveryFontTakesItsDescriptorsTagAndTheOffsetsFollow) {
     const File file = file_of(FONT_OBJECTS);
     const qint64 base = file.offsets[1];
-    const QByteArray mended = file.bytes.left(base) + pdf::tag_subset_fonts(file.bytes.mid(base), base);
+    const QByteArray mended =
+        file.bytes.left(base) + pdf::tag_subset_fonts(file.bytes.mid(base), base);
     expect_consistent(mended, static_cast<int>(FONT_OBJECTS.size()));
     EXPECT_EQ(mended.count("/BaseFont /QMAAAA+Plovane-Regular\n"), 2);
     EXPECT_EQ(mended.count("/BaseFont /QNAAAA+Plovane-Bold\n"), 1);

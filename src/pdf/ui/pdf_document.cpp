@@ -198,7 +198,8 @@ class PagePainter : public PageSink {
     void end_page(int page) override {
         // Rows rule only above themselves, so that a group's lines run on without one.
         painter_.setPen(QPen(RULE, 0.5 * UNIT));
-        painter_.drawLine(point(edges_.front(), table_bottom_), point(edges_.back(), table_bottom_));
+        painter_.drawLine(point(edges_.front(), table_bottom_),
+                          point(edges_.back(), table_bottom_));
         painter_.setPen(Qt::black);
         painter_.setFont(table_[0]);
         const double baseline = geometry_.page_height - geometry_.margin - geometry_.footer_height +

@@ -113,8 +113,9 @@ void export_ledger_pdf(QWidget* owner, const ViewContext& ctx, OptionalBookId bo
         owner, ctx, QStringLiteral("%1 総勘定元帳をPDFに出力").arg(shown->account_name));
     if (!path) return;
     LedgerRows rows(*shown);
-    tell_written(owner, ctx, write_with_progress(owner, ctx, *path, ledger_header(*shown, *name), rows),
-                 *path, QStringLiteral("総勘定元帳をPDFに出力しました"));
+    tell_written(owner, ctx,
+                 write_with_progress(owner, ctx, *path, ledger_header(*shown, *name), rows), *path,
+                 QStringLiteral("総勘定元帳をPDFに出力しました"));
 }
 
 void export_trial_balance_pdf(QWidget* owner, const ViewContext& ctx, OptionalBookId book,

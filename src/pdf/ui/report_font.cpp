@@ -70,7 +70,8 @@ QByteArray cmap_without_left_out(const QByteArray& cmap) {
         std::vector<Group> kept;
         for (quint32 g = 0; g < groups; ++g) {
             const qsizetype at = offset + 16 + 12 * static_cast<qsizetype>(g);
-            std::vector<Group> pieces{{read32(cmap, at), read32(cmap, at + 4), read32(cmap, at + 8)}};
+            std::vector<Group> pieces{
+                {read32(cmap, at), read32(cmap, at + 4), read32(cmap, at + 8)}};
             for (const Range& range : LEFT_OUT) {
                 std::vector<Group> rest;
                 for (const Group& group : pieces) {

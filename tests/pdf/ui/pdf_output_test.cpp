@@ -13,6 +13,7 @@
 #include "widgets/date_picker.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <QAction>
 #include <QDate>
@@ -204,8 +205,8 @@ TEST_F(PdfOutputTest, JournalPagesHoldTheCsvRowsInOrderUnderARepeatedHeader) {
         const auto& account = csv->accounts[line.account];
         const QString amount = bookkeeping::format_grouped(line.amount);
         const bool debit = line.side == journal::JournalLines::Side::debit;
-        QStringList cells{QString::number(account.code), account.name,
-                          debit ? amount : QString(), debit ? QString() : amount};
+        QStringList cells{QString::number(account.code), account.name, debit ? amount : QString(),
+                          debit ? QString() : amount};
         if (i == 0 || csv->lines[i - 1].entry != line.entry)
             cells = QStringList{QString::number(entry.id),
                                 QString::fromUtf8(csv->text(entry.entry_date).toByteArray())} +
