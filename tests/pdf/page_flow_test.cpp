@@ -65,11 +65,10 @@ TEST(WrapText, BreaksAtLineBreaksThenBySpaceOrCharacter) {
         const FixedMeasure measure(c.wide);
         const QStringList lines = pdf::wrap_text(c.text, c.width, false, measure);
         EXPECT_EQ(lines, c.lines);
-        // Only a single character wider than the column may stand past it.
+        // Only a character alone may be wider than the column.
         for (const QString& line : lines) {
-            if (line.toUcs4().size() > 1) {
+            if (line.toUcs4().size() > 1)
                 EXPECT_LE(pdf::text_width(line, false, measure), c.width) << line.toStdString();
-            }
         }
     }
 }

@@ -55,6 +55,27 @@ struct Group {
     quint32 glyph;
 };
 
+// Appends what of the group lies outside the characters left out.
+void keep_outside_left_out(const Group& group, std::vector<Group>& kept) {
+    std::vector<Group> pieces{group};
+    for (const Range& range : LEFT_OUT) {
+        std::vector<Group> rest;
+        for (const Group& piece : pieces) {
+            if (piece.last < range.first || piece.first > range.last) {
+                rest.push_back(piece);
+                continue;
+            }
+            if (piece.first < range.first)
+                rest.push_back({piece.first, range.first - 1, piece.glyph});
+            if (piece.last > range.last)
+                rest.push_back(
+                    {range.last + 1, piece.last, piece.glyph + (range.last + 1 - piece.first)});
+        }
+        pieces = std::move(rest);
+    }
+    kept.insert(kept.end(), pieces.begin(), pieces.end());
+}
+
 // The font's Unicode map (format 12) without the characters left out, as its only map; empty
 // when the font has no such map or it is damaged.
 QByteArray cmap_without_left_out(const QByteArray& cmap) {
@@ -70,24 +91,8 @@ QByteArray cmap_without_left_out(const QByteArray& cmap) {
         std::vector<Group> kept;
         for (quint32 g = 0; g < groups; ++g) {
             const qsizetype at = offset + 16 + 12 * static_cast<qsizetype>(g);
-            std::vector<Group> pieces{
-                {read32(cmap, at), read32(cmap, at + 4), read32(cmap, at + 8)}};
-            for (const Range& range : LEFT_OUT) {
-                std::vector<Group> rest;
-                for (const Group& group : pieces) {
-                    if (group.last < range.first || group.first > range.last) {
-                        rest.push_back(group);
-                        continue;
-                    }
-                    if (group.first < range.first)
-                        rest.push_back({group.first, range.first - 1, group.glyph});
-                    if (group.last > range.last)
-                        rest.push_back({range.last + 1, group.last,
-                                        group.glyph + (range.last + 1 - group.first)});
-                }
-                pieces = std::move(rest);
-            }
-            kept.insert(kept.end(), pieces.begin(), pieces.end());
+            keep_outside_left_out({read32(cmap, at), read32(cmap, at + 4), read32(cmap, at + 8)},
+                                  kept);
         }
         QByteArray out;
         // Listed as a Unicode platform map as well as a Windows one: for an OpenType CFF font
