@@ -67,8 +67,9 @@ TEST(WrapText, BreaksAtLineBreaksThenBySpaceOrCharacter) {
         EXPECT_EQ(lines, c.lines);
         // Only a character alone may be wider than the column.
         for (const QString& line : lines) {
-            if (line.toUcs4().size() > 1)
+            if (line.toUcs4().size() > 1) {
                 EXPECT_LE(pdf::text_width(line, false, measure), c.width) << line.toStdString();
+            }
         }
     }
 }
