@@ -27,21 +27,6 @@ void nothing_to_print(QWidget* owner, const ViewContext& ctx, const QString& tex
     ctx.dialogs->message(owner, MessageKind::warning, QStringLiteral("エクスポートエラー"), text);
 }
 
-std::optional<QString> ask_for_path(QWidget* owner, const ViewContext& ctx,
-                                    const QString& dialog_title, const QString& proposed_name) {
-    auto path = ctx.dialogs->save_file(owner, dialog_title, pdf_file_types(),
-                                       QStringLiteral(".pdf"), proposed_name);
-    if (!path) return std::nullopt;
-    // The file takes the chosen name's place when complete.
-    if (storage::is_application_database(*path, ctx.db_path)) {
-        ctx.dialogs->message(owner, MessageKind::error, QStringLiteral("エクスポートエラー"),
-                             QStringLiteral("PDFファイルの書き込み中にエラーが発生しました: "
-                                            "アプリのデータベースには保存できません"));
-        return std::nullopt;
-    }
-    return path;
-}
-
 // Writes the file with progress; a failure is told at once.
 std::optional<Outcome> write_with_progress(QWidget* owner, const ViewContext& ctx,
                                            const QString& path, const ReportHeader& header,
@@ -81,6 +66,21 @@ std::optional<QString> book_name(QWidget* owner, const ViewContext& ctx, Optiona
 
 }  // namespace
 
+std::optional<QString> ask_pdf_path(QWidget* owner, const ViewContext& ctx,
+                                    const QString& dialog_title, const QString& proposed_name) {
+    auto path = ctx.dialogs->save_file(owner, dialog_title, pdf_file_types(),
+                                       QStringLiteral(".pdf"), proposed_name);
+    if (!path) return std::nullopt;
+    // The file takes the chosen name's place when complete.
+    if (storage::is_application_database(*path, ctx.db_path)) {
+        ctx.dialogs->message(owner, MessageKind::error, QStringLiteral("エクスポートエラー"),
+                             QStringLiteral("PDFファイルの書き込み中にエラーが発生しました: "
+                                            "アプリのデータベースには保存できません"));
+        return std::nullopt;
+    }
+    return path;
+}
+
 void export_journal_pdf(QWidget* owner, const ViewContext& ctx, OptionalBookId book) {
     if (!book) {
         nothing_to_print(owner, ctx, QStringLiteral("エクスポートする帳簿が選択されていません。"));
@@ -88,7 +88,7 @@ void export_journal_pdf(QWidget* owner, const ViewContext& ctx, OptionalBookId b
     }
     const auto name = book_name(owner, ctx, book);
     if (!name) return;
-    const auto path = ask_for_path(
+    const auto path = ask_pdf_path(
         owner, ctx, QStringLiteral("仕訳帳をPDFに出力"),
         bookkeeping::report_file_name(*name, {QStringLiteral("仕訳帳")}, QStringLiteral(".pdf")));
     if (!path) return;
@@ -114,7 +114,7 @@ void export_ledger_pdf(QWidget* owner, const ViewContext& ctx, OptionalBookId bo
     }
     const auto name = book_name(owner, ctx, book);
     if (!name) return;
-    const auto path = ask_for_path(
+    const auto path = ask_pdf_path(
         owner, ctx, QStringLiteral("%1 総勘定元帳をPDFに出力").arg(shown->account_name),
         bookkeeping::report_file_name(*name, {QStringLiteral("総勘定元帳"), shown->account_name},
                                       QStringLiteral(".pdf")));
@@ -135,7 +135,7 @@ void export_trial_balance_pdf(QWidget* owner, const ViewContext& ctx, OptionalBo
     }
     const auto name = book_name(owner, ctx, book);
     if (!name) return;
-    const auto path = ask_for_path(
+    const auto path = ask_pdf_path(
         owner, ctx, QStringLiteral("試算表をPDFに出力"),
         bookkeeping::report_file_name(*name, {QStringLiteral("試算表")}, QStringLiteral(".pdf")));
     if (!path) return;

@@ -3,6 +3,8 @@
 #include "bookkeeping/ids.h"
 #include "widgets/view_context.h"
 
+#include <QString>
+
 #include <functional>
 #include <optional>
 
@@ -22,6 +24,11 @@ void export_ledger_pdf(QWidget* owner, const ViewContext& ctx, OptionalBookId bo
                        const std::optional<reports::Ledger>& shown);
 void export_trial_balance_pdf(QWidget* owner, const ViewContext& ctx, OptionalBookId book,
                               const std::optional<reports::TrialBalance>& made);
+
+// The save dialog for a PDF, offering proposed_name; none when cancelled or when the chosen path is
+// the application database, which the user is told.
+std::optional<QString> ask_pdf_path(QWidget* owner, const ViewContext& ctx,
+                                    const QString& dialog_title, const QString& proposed_name);
 
 // Ctrl+P on the view and "PDFに出力..." in menu.
 void add_pdf_entry_points(QWidget* view, QMenu* menu, const std::function<void()>& run);

@@ -4,6 +4,7 @@
 
 #include "bookkeeping/date_text.h"
 #include "pdf/report_rows.h"
+#include "pdf/ui/pdf_export.h"
 #include "statements/period.h"
 #include "statements/statement_csv.h"
 #include "statements/statement_settings.h"
@@ -363,19 +364,10 @@ void StatementsWindow::export_pdf() {
                               QStringLiteral("先に「表示」で決算書を作成してください。"));
         return;
     }
-    const QList<FileType> types{{QStringLiteral("PDFファイル"), QStringLiteral("*.pdf")},
-                                {QStringLiteral("すべてのファイル"), QStringLiteral("*.*")}};
-    const auto path = ctx_.dialogs->save_file(
-        this, title + QStringLiteral("をPDFに出力"), types, QStringLiteral(".pdf"),
+    const auto path = pdf::ask_pdf_path(
+        this, ctx_, title + QStringLiteral("をPDFに出力"),
         bookkeeping::report_file_name(book_name(), {title}, QStringLiteral(".pdf")));
     if (!path) return;
-    // The file takes the chosen name's place when complete.
-    if (storage::is_application_database(*path, ctx_.db_path)) {
-        ctx_.dialogs->message(this, MessageKind::error, QStringLiteral("エクスポートエラー"),
-                              QStringLiteral("PDFファイルの書き込み中にエラーが発生しました: "
-                                             "アプリのデータベースには保存できません"));
-        return;
-    }
     const auto& current = shown_->front();
     const bool compared =
         shown_->size() > 1 && ((tab == income_tab && income_compare_box->isChecked()) ||
