@@ -4,6 +4,7 @@
 #include "generator.h"
 
 #include "reports/ledger.h"
+#include "reports/month_sums.h"
 #include "reports/trial_balance.h"
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/ledger_table_model.h"
@@ -77,6 +78,8 @@ void BM_TrialBalance(benchmark::State& state) {
     const QString path = database(state);
     const BookId book = book_id(path);
     const QString end = QStringLiteral("2099-12-31");
+    // The book read itself, as when the month sums are stale.
+    reports::MonthSumsCache::instance().forget();
     for (auto _ : state) {
         auto report = reports::generate_trial_balance(path, book, end);
         if (!report) throw std::runtime_error(report.failure().text.toStdString());
@@ -104,6 +107,48 @@ void BM_TrialBalance_Floor(benchmark::State& state) {
             sum += query.getColumn(1).getInt64() - query.getColumn(2).getInt64();
         benchmark::DoNotOptimize(sum);
     }
+}
+
+// The trial balance as of a date inside a month, with the month sums kept: the sums give the
+// months before, that month's lines come from the date index. Its floor reads those lines alone.
+constexpr const char* MID_MONTH = "2020-06-15";
+
+void BM_TrialBalanceKept(benchmark::State& state) {
+    const QString path = database(state);
+    const BookId book = book_id(path);
+    if (!reports::MonthSumsCache::instance().rebuild(path)) throw std::runtime_error("no sums");
+    for (auto _ : state) {
+        auto report = reports::generate_trial_balance(path, book, QString::fromLatin1(MID_MONTH));
+        if (!report) throw std::runtime_error(report.failure().text.toStdString());
+        benchmark::DoNotOptimize(report->grand_debit);
+    }
+    reports::MonthSumsCache::instance().forget();
+}
+
+void BM_TrialBalanceKept_Floor(benchmark::State& state) {
+    const QString path = database(state);
+    const BookId book = book_id(path);
+    for (auto _ : state) {
+        SQLite::Database db = storage::open_database(path);
+        const auto cells = reports::read_range_sums(db, book, reports::month_text(MID_MONTH),
+                                                    MID_MONTH, reports::Upper::included);
+        benchmark::DoNotOptimize(cells.size());
+    }
+}
+
+// Reading the month sums of the whole database, as the program does in the background after
+// start-up and after a write it was not told of; its floor is the trial balance's one pass.
+void BM_MonthSumsRead(benchmark::State& state) {
+    const QString path = database(state);
+    for (auto _ : state) {
+        SQLite::Database db = storage::open_database(path);
+        const auto sums = reports::read_month_sums(db);
+        benchmark::DoNotOptimize(sums.books.size());
+    }
+}
+
+void BM_MonthSumsRead_Floor(benchmark::State& state) {
+    BM_TrialBalance_Floor(state);
 }
 
 reports::LedgerRequest whole_period_of_cash(const QString& db_path) {
@@ -223,6 +268,22 @@ void BM_LedgerShown_Floor(benchmark::State& state) {
 
 BENCHMARK(BM_TrialBalance)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrialBalance_Floor)
+    ->Arg(25000)
+    ->Arg(250000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrialBalanceKept)
+    ->Arg(25000)
+    ->Arg(250000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrialBalanceKept_Floor)
+    ->Arg(25000)
+    ->Arg(250000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthSumsRead)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthSumsRead_Floor)
     ->Arg(25000)
     ->Arg(250000)
     ->Arg(1000000)

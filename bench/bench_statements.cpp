@@ -4,6 +4,7 @@
 #include "bench_support.h"
 #include "generator.h"
 
+#include "reports/month_sums.h"
 #include "statements/period_sums.h"
 #include "statements/statements.h"
 #include "storage/database.h"
@@ -43,6 +44,8 @@ void statement(benchmark::State& state, statements::WithBefore with_before, bool
     const BookId book = first_book(path);
     std::vector<statements::Period> periods{LAST_YEAR};
     if (compared) periods.push_back(statements::year_before(LAST_YEAR));
+    // The book read itself, as when the month sums are stale.
+    reports::MonthSumsCache::instance().forget();
     std::size_t rows = 0;
     for (auto _ : state) {
         const auto sums = read(path, book, periods, with_before, by_month);
@@ -166,6 +169,55 @@ void BM_StatementWindowShow_Floor(benchmark::State& state) {
     floor(state, SPLIT_FLOOR_SQL);
 }
 
+// 表示 with the month sums kept, over a year that starts and ends inside a month, so both
+// partial months are read from their lines; its floor is those two months' lines alone.
+const statements::Period SPLIT_YEAR{QStringLiteral("2023-04-16"), QStringLiteral("2024-04-15")};
+
+void BM_StatementWindowShowKept(benchmark::State& state) {
+    const QString path = database(state);
+    const BookId book = first_book(path);
+    if (!reports::MonthSumsCache::instance().rebuild(path)) throw std::runtime_error("no sums");
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const auto sums = read(path, book, {SPLIT_YEAR, statements::year_before(SPLIT_YEAR)},
+                               WithBefore::yes, ByMonth::yes);
+        rows = statements::trial_balance_sheet(sums[0]).rows.size() +
+               statements::income_statement(sums[0], &sums[1]).rows.size() +
+               statements::balance_sheet(sums[0], &sums[1]).rows.size() +
+               statements::monthly_trend(sums[0]).table.rows.size();
+        benchmark::DoNotOptimize(rows);
+    }
+    reports::MonthSumsCache::instance().forget();
+    state.counters["rows"] = static_cast<double>(rows);
+}
+void BM_StatementWindowShowKept_Floor(benchmark::State& state) {
+    const QString path = database(state);
+    const BookId book = first_book(path);
+    const statements::Period before = statements::year_before(SPLIT_YEAR);
+    for (auto _ : state) {
+        SQLite::Database db = storage::open_database(path);
+        std::size_t cells = 0;
+        for (const auto& [from, to] :
+             {std::pair{before.start, before.end}, std::pair{SPLIT_YEAR.start, SPLIT_YEAR.end}}) {
+            const std::string start = storage::utf8(from);
+            const std::string end = storage::utf8(to);
+            // The start month from the start date on, the end month up to the end date, and the
+            // start month before the start date.
+            cells += reports::read_range_sums(db, book, start,
+                                              reports::next_month(reports::month_text(start)),
+                                              reports::Upper::excluded)
+                         .size();
+            cells += reports::read_range_sums(db, book, reports::month_text(end), end,
+                                              reports::Upper::included)
+                         .size();
+            cells += reports::read_range_sums(db, book, reports::month_text(start), start,
+                                              reports::Upper::excluded)
+                         .size();
+        }
+        benchmark::DoNotOptimize(cells);
+    }
+}
+
 #define STATEMENT_BENCHMARK(name) \
     BENCHMARK(name)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 
@@ -183,5 +235,7 @@ STATEMENT_BENCHMARK(BM_StatementMonthly);
 STATEMENT_BENCHMARK(BM_StatementMonthly_Floor);
 STATEMENT_BENCHMARK(BM_StatementWindowShow);
 STATEMENT_BENCHMARK(BM_StatementWindowShow_Floor);
+STATEMENT_BENCHMARK(BM_StatementWindowShowKept);
+STATEMENT_BENCHMARK(BM_StatementWindowShowKept_Floor);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/ui/app.h"
 #include "backup/snapshots.h"
 #include "bookfile/book_file.h"
+#include "reports/month_sums.h"
 #include "storage/database.h"
 #include "storage/paths.h"
 #include "widgets/qt_dialogs.h"
@@ -107,5 +108,11 @@ int main(int argc, char* argv[]) {
     take_daily_snapshot(dialogs, paths.DB_PATH);
     App app(ViewContext{paths.DB_PATH, &dialogs});
     app.show();
-    return QApplication::exec();
+    // The month sums behind every report are read on a thread of their own once the window is up.
+    auto& sums = reports::MonthSumsCache::instance();
+    sums.set_background(true);
+    sums.prepare(paths.DB_PATH);
+    const int status = QApplication::exec();
+    sums.set_background(false);
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "importing/import_write.h"
 
 #include "storage/database.h"
+#include "storage/tracked_write.h"
 
 #include <unordered_set>
 
@@ -13,6 +14,7 @@ bookkeeping::Result<ImportOutcome> write_entries(const QString& db_path, BookId 
     try {
         SQLite::Database db = storage::open_database(db_path);
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+        storage::TrackedWrite tracked(db);
         std::unordered_set<std::int64_t> book_accounts;
         {
             SQLite::Statement accounts(db, "SELECT id FROM accounts WHERE book_id = ?");
@@ -61,7 +63,7 @@ bookkeeping::Result<ImportOutcome> write_entries(const QString& db_path, BookId 
             }
         }
         if (progress && !progress(total, total)) return ImportOutcome{0, true};
-        transaction.commit();
+        tracked.commit(transaction);
         return ImportOutcome{total, false};
     } catch (const std::exception& e) {
         return bookkeeping::error(

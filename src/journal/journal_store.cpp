@@ -3,6 +3,7 @@
 #include "bookkeeping/account_label.h"
 #include "bookkeeping/categories.h"
 #include "storage/database.h"
+#include "storage/tracked_write.h"
 
 namespace journal {
 
@@ -138,6 +139,7 @@ Result<EntryId> save_entry(const QString& db_path, BookId book, std::optional<En
     try {
         SQLite::Database db = open_database(db_path);
         SQLite::Transaction transaction(db);
+        storage::TrackedWrite tracked(db);
 
         SQLite::Statement find(db, "SELECT id FROM accounts WHERE book_id = ? AND code = ?");
         const AccountLookup find_account = [&](std::int64_t code) -> std::optional<AccountId> {
@@ -188,7 +190,7 @@ Result<EntryId> save_entry(const QString& db_path, BookId book, std::optional<En
             id = EntryId{db.getLastInsertRowid()};
         }
         insert_lines(db, id, *checked);
-        transaction.commit();
+        tracked.commit(transaction);
         return id;
     } catch (const std::exception& e) {
         return error(QStringLiteral("データベースエラー"),
@@ -200,6 +202,7 @@ Status delete_entry(const QString& db_path, BookId book, EntryId id) {
     try {
         SQLite::Database db = open_database(db_path);
         SQLite::Transaction transaction(db);
+        storage::TrackedWrite tracked(db);
         SQLite::Statement owner(db, "SELECT 1 FROM journal_entries WHERE id = ? AND book_id = ?");
         owner.bind(1, raw(id));
         owner.bind(2, raw(book));
@@ -212,7 +215,7 @@ Status delete_entry(const QString& db_path, BookId book, EntryId id) {
         SQLite::Statement entry(db, "DELETE FROM journal_entries WHERE id = ?");
         entry.bind(1, raw(id));
         entry.exec();
-        transaction.commit();
+        tracked.commit(transaction);
         return Done{};
     } catch (const std::exception& e) {
         return error(QStringLiteral("データベースエラー"),

@@ -2,6 +2,7 @@
 
 #include "bookkeeping/amounts.h"
 #include "bookkeeping/categories.h"
+#include "reports/month_sums.h"
 #include "storage/database.h"
 
 #include <QHash>
@@ -32,6 +33,8 @@ std::vector<AccountSums> read_account_sums(SQLite::Database& db, BookId book,
                                            const QString& end_date) {
     std::vector<AccountSums> accounts;
     QHash<std::int64_t, std::size_t> position;
+    // Before anything else is read, so the sums are checked against the state read after.
+    const auto cached = MonthSumsCache::instance().current(db);
     SQLite::Statement account_query(
         db, "SELECT id, name, category FROM accounts WHERE book_id = ? ORDER BY code");
     account_query.bind(1, raw(book));
@@ -41,6 +44,26 @@ std::vector<AccountSums> read_account_sums(SQLite::Database& db, BookId book,
                             storage::text_or_empty(account_query.getColumn(2)),
                             {},
                             {}});
+    }
+    const std::string end = storage::utf8(end_date);
+    if (cached && cached->book(book).usable() && is_plain_date(end)) {
+        // Whole months from the sums, the end date's own month from its lines.
+        const std::string end_month = month_text(end);
+        const auto add = [&](std::int64_t account, const MonthCell& cell) {
+            const auto found = position.constFind(account);
+            if (found == position.constEnd()) return;
+            accounts[*found].debit.add(cell.debit);
+            accounts[*found].credit.add(cell.credit);
+        };
+        for (const auto& [account, months] : cached->book(book).accounts) {
+            MonthCell before;
+            add_months(before, months, std::string(), end_month);
+            add(account, before);
+        }
+        for (const auto& [account, cell] :
+             read_range_sums(db, book, end_month, end, Upper::included))
+            add(account, cell);
+        return accounts;
     }
     SQLite::Statement sum_query(db, SUMS_SQL);
     sum_query.bind(1, raw(book));

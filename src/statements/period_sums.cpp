@@ -1,5 +1,6 @@
 #include "statements/period_sums.h"
 
+#include "reports/month_sums.h"
 #include "storage/database.h"
 
 #include <QHash>
@@ -90,6 +91,63 @@ void read_sums(SQLite::Database& db, BookId book, WithBefore with_before, ByMont
         sums.cells.push_back({key.first, key.second, side});
 }
 
+// The same sums from the month sums kept for the database: whole months from them, the months
+// the period starts and ends in from those months' lines.
+void read_kept_sums(SQLite::Database& db, BookId book, WithBefore with_before, ByMonth by_month,
+                    PeriodSums& sums, const QHash<std::int64_t, int>& position,
+                    const reports::BookMonths& months) {
+    using reports::MonthCell;
+    const std::string start = storage::utf8(sums.period.start);
+    const std::string end = storage::utf8(sums.period.end);
+    const std::string first = reports::month_text(start);
+    const std::string last = reports::month_text(end);
+    std::map<std::pair<int, int>, SideSums> cells;
+    const auto add = [&](std::int64_t account, const std::string& month, const MonthCell& cell) {
+        const auto found = position.constFind(account);
+        if (found == position.constEnd() || cell.debit_lines + cell.credit_lines == 0) return;
+        const auto index = by_month == ByMonth::no
+                               ? 0
+                               : std::clamp<std::int64_t>(month_of(month) - sums.first_month, 0,
+                                                          sums.month_count - 1);
+        cells[{*found, static_cast<int>(index)}].add(SideSums{cell.debit, cell.credit});
+    };
+    const auto add_before = [&](std::int64_t account, const MonthCell& cell) {
+        const auto found = position.constFind(account);
+        if (found != position.constEnd())
+            sums.before[static_cast<std::size_t>(*found)].add(SideSums{cell.debit, cell.credit});
+    };
+    for (const auto& [account, by_text] : months.accounts) {
+        if (with_before == WithBefore::yes) {
+            MonthCell before;
+            reports::add_months(before, by_text, std::string(), first);
+            add_before(account, before);
+        }
+        for (auto it = by_text.upper_bound(first); it != by_text.end() && it->first < last; ++it)
+            add(account, it->first, it->second);
+    }
+    using reports::Upper;
+    if (first == last) {
+        for (const auto& [account, cell] :
+             reports::read_range_sums(db, book, start, end, Upper::included))
+            add(account, first, cell);
+    } else {
+        for (const auto& [account, cell] :
+             reports::read_range_sums(db, book, start, reports::next_month(first), Upper::excluded))
+            add(account, first, cell);
+        for (const auto& [account, cell] :
+             reports::read_range_sums(db, book, last, end, Upper::included))
+            add(account, last, cell);
+    }
+    if (with_before == WithBefore::yes) {
+        for (const auto& [account, cell] :
+             reports::read_range_sums(db, book, first, start, Upper::excluded))
+            add_before(account, cell);
+    }
+    sums.cells.reserve(cells.size());
+    for (const auto& [key, side] : cells)
+        sums.cells.push_back({key.first, key.second, side});
+}
+
 PeriodSums empty_sums(const Period& period) {
     PeriodSums sums;
     sums.period = period;
@@ -142,10 +200,18 @@ bookkeeping::Result<std::optional<std::vector<PeriodSums>>> read_periods(
         try {
             // One snapshot for the accounts and all the sums, even if another copy writes.
             SQLite::Transaction snapshot(db);
+            const auto kept = reports::MonthSumsCache::instance().current(db);
             for (PeriodSums& sums : all) {
                 QHash<std::int64_t, int> position;
                 read_accounts(db, *book_id, sums, position);
-                read_sums(db, *book_id, with_before, by_month, sums, position);
+                if (kept && kept->book(*book_id).usable() &&
+                    reports::is_plain_date(storage::utf8(sums.period.start)) &&
+                    reports::is_plain_date(storage::utf8(sums.period.end))) {
+                    read_kept_sums(db, *book_id, with_before, by_month, sums, position,
+                                   kept->book(*book_id));
+                } else {
+                    read_sums(db, *book_id, with_before, by_month, sums, position);
+                }
             }
         } catch (const std::exception&) {
             if (stopper.stopped()) return std::optional<std::vector<PeriodSums>>();

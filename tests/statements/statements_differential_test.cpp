@@ -6,6 +6,7 @@
 #include "generator.h"
 #include "storage/database.h"
 #include "support/core_fixture.h"
+#include "support/core_plain_sums.h"
 
 #include <gtest/gtest.h>
 
@@ -14,70 +15,10 @@
 using statements::PeriodSums;
 using statements::StatementTable;
 using statements::WithBefore;
+using testing_support::describe;
+using testing_support::plain_sums;
 
 namespace {
-
-QStringList describe(const StatementTable& table) {
-    QStringList out;
-    for (const auto& row : table.rows) {
-        QString line = row.label;
-        for (const auto& cell : row.cells)
-            line += QLatin1Char(' ') + (cell ? cell->plain() : QStringLiteral("."));
-        out << line + (row.red ? QStringLiteral(" !") : QString());
-    }
-    return out;
-}
-
-// The same sums by the plain definition: each line of the book joined to its entry and account,
-// its month taken from the date text, no index chosen, nothing pinned.
-PeriodSums plain_sums(const QString& db_path, BookId book, const statements::Period& period) {
-    PeriodSums sums;
-    sums.period = period;
-    sums.first_month = statements::month_number(period.start);
-    sums.month_count = statements::month_number(period.end) - sums.first_month + 1;
-    SQLite::Database db = storage::open_database(db_path);
-    std::map<std::int64_t, int> position;
-    SQLite::Statement accounts(db,
-                               "SELECT id, code, name, category, COALESCE(subcategory, '')"
-                               " FROM accounts WHERE book_id = ? ORDER BY code");
-    accounts.bind(1, raw(book));
-    while (accounts.executeStep()) {
-        position[accounts.getColumn(0).getInt64()] = static_cast<int>(sums.accounts.size());
-        sums.accounts.push_back({accounts.getColumn(1).getInt64(),
-                                 storage::from_utf8(accounts.getColumn(2).getString()),
-                                 storage::from_utf8(accounts.getColumn(3).getString()),
-                                 storage::from_utf8(accounts.getColumn(4).getString())});
-    }
-    sums.before.resize(sums.accounts.size());
-    SQLite::Statement lines(db,
-                            "SELECT d.account_id, e.entry_date, d.type, d.amount"
-                            " FROM journal_details d JOIN journal_entries e ON e.id = d.entry_id"
-                            " WHERE e.book_id = ? AND e.entry_date <= ?");
-    lines.bind(1, raw(book));
-    lines.bind(2, storage::utf8(period.end));
-    std::map<std::pair<int, int>, statements::SideSums> cells;
-    while (lines.executeStep()) {
-        const auto found = position.find(lines.getColumn(0).getInt64());
-        if (found == position.end()) continue;
-        const QString date = storage::from_utf8(lines.getColumn(1).getString());
-        const std::string type = lines.getColumn(2).getString();
-        const std::int64_t amount = lines.getColumn(3).getInt64();
-        statements::SideSums side;
-        if (type == "debit")
-            side.debit = {amount >> 32, amount & 0xFFFFFFFF};
-        else if (type == "credit")
-            side.credit = {amount >> 32, amount & 0xFFFFFFFF};
-        else
-            continue;
-        if (date < period.start)
-            sums.before[static_cast<std::size_t>(found->second)].add(side);
-        else
-            cells[{found->second, statements::month_number(date) - sums.first_month}].add(side);
-    }
-    for (const auto& [key, side] : cells)
-        sums.cells.push_back({key.first, key.second, side});
-    return sums;
-}
 
 TEST(StatementsDifferential, FastReadGivesThePlainDefinitionsFigures) {
     testing_support::TempDatabase db;

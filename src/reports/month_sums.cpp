@@ -1,0 +1,316 @@
+#include "reports/month_sums.h"
+
+#include "storage/database.h"
+#include "storage/tracked_write.h"
+
+#include <sqlite3.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <tuple>
+
+namespace reports {
+
+namespace {
+
+// Every line once in table order, its entry found by primary key, as the trial balance reads
+// them; the grouping is done here, which costs less than SQLite sorting a million lines.
+constexpr const char* LINES_SQL =
+    "SELECT e.book_id, d.account_id, substr(e.entry_date, 1, 7), typeof(e.entry_date) = 'blob',"
+    " d.type, d.amount >> 32, d.amount & 4294967295"
+    " FROM journal_details d NOT INDEXED CROSS JOIN journal_entries e ON e.id = d.entry_id";
+
+#define PLOVANE_RANGE_SQL(UPPER)                                                             \
+    "SELECT d.account_id, d.type, SUM(d.amount >> 32), SUM(d.amount & 4294967295), COUNT(*)" \
+    " FROM journal_entries e CROSS JOIN journal_details d ON d.entry_id = e.id"              \
+    " WHERE e.book_id = ?1 AND e.entry_date >= ?2 AND e.entry_date " UPPER                   \
+    " ?3"                                                                                    \
+    " GROUP BY d.account_id, d.type"
+constexpr const char* RANGE_INCLUDED_SQL = PLOVANE_RANGE_SQL("<=");
+constexpr const char* RANGE_EXCLUDED_SQL = PLOVANE_RANGE_SQL("<");
+#undef PLOVANE_RANGE_SQL
+
+struct Key {
+    std::int64_t book = 0;
+    std::int64_t account = 0;
+    std::string month;
+    friend bool operator<(const Key& a, const Key& b) {
+        return std::tie(a.book, a.account, a.month) < std::tie(b.book, b.account, b.month);
+    }
+};
+
+void add_line(MonthCell& cell, std::string_view type, const SplitSum& amount, std::int64_t lines) {
+    cell.lines += lines;
+    if (type == "debit") {
+        cell.debit.add(amount);
+        cell.debit_lines += lines;
+    }
+    if (type == "credit") {
+        cell.credit.add(amount);
+        cell.credit_lines += lines;
+    }
+}
+
+void apply(MonthSums& sums, const storage::WriteRecord& record) {
+    for (const auto& change : record.lines) {
+        BookMonths& book = sums.books[change.book];
+        if (change.odd_date) {
+            book.odd_dates += change.lines;
+            continue;
+        }
+        add_line(book.accounts[change.account][change.month], change.type,
+                 SplitSum{change.high, change.low}, change.lines);
+    }
+}
+
+// At most this many own writes wait for sums being read; past it the sums are read again.
+constexpr std::size_t MAX_PENDING = 256;
+// Databases whose sums are kept at once (the program has one; tests make many).
+constexpr std::size_t MAX_KEPT = 4;
+
+}  // namespace
+
+const BookMonths& MonthSums::book(BookId id) const {
+    static const BookMonths none;
+    const auto found = books.find(raw(id));
+    return found == books.end() ? none : found->second;
+}
+
+MonthSums read_month_sums(SQLite::Database& db) {
+    std::map<Key, MonthCell> cells;
+    std::map<std::int64_t, std::int64_t> odd;
+    SQLite::Statement lines(db, LINES_SQL);
+    Key key;
+    MonthCell* last = nullptr;
+    while (lines.executeStep()) {
+        const std::int64_t book = lines.getColumn(0).getInt64();
+        if (lines.getColumn(3).getInt() != 0) {
+            ++odd[book];
+            last = nullptr;
+            continue;
+        }
+        const std::int64_t account = lines.getColumn(1).getInt64();
+        const std::string_view month = storage::bytes_of(lines.getColumn(2));
+        // Lines come by entry, and an entry's lines share its book and month.
+        if (!last || key.book != book || key.account != account || key.month != month) {
+            key.book = book;
+            key.account = account;
+            key.month.assign(month);
+            last = &cells[key];
+        }
+        add_line(*last, storage::bytes_of(lines.getColumn(4)),
+                 SplitSum{lines.getColumn(5).getInt64(), lines.getColumn(6).getInt64()}, 1);
+    }
+    MonthSums sums;
+    for (auto& [k, cell] : cells)
+        sums.books[k.book].accounts[k.account].emplace(k.month, cell);
+    for (const auto& [book, count] : odd)
+        sums.books[book].odd_dates = count;
+    return sums;
+}
+
+std::string month_text(const std::string& date) {
+    // Characters, not bytes, as SQLite's substr counts them.
+    std::size_t end = 0;
+    for (int characters = 0; characters < 7 && end < date.size(); ++characters) {
+        ++end;
+        while (end < date.size() && (static_cast<unsigned char>(date[end]) & 0xC0) == 0x80)
+            ++end;
+    }
+    return date.substr(0, end);
+}
+
+std::string next_month(const std::string& month) {
+    std::string next = month;
+    // Month texts of real dates end in a digit; any other ending still gets a bound above it.
+    while (!next.empty() && static_cast<unsigned char>(next.back()) == 0xFF)
+        next.pop_back();
+    if (next.empty()) return std::string(1, '\xFF');
+    next.back() = static_cast<char>(static_cast<unsigned char>(next.back()) + 1);
+    return next;
+}
+
+void add_months(MonthCell& total, const std::map<std::string, MonthCell>& months,
+                const std::string& from, const std::string& below) {
+    for (auto it = months.lower_bound(from); it != months.end() && it->first < below; ++it)
+        total.add(it->second);
+}
+
+std::map<std::int64_t, MonthCell> read_range_sums(SQLite::Database& db, BookId book,
+                                                  const std::string& from, const std::string& to,
+                                                  Upper upper) {
+    SQLite::Statement query(db, upper == Upper::included ? RANGE_INCLUDED_SQL : RANGE_EXCLUDED_SQL);
+    query.bind(1, raw(book));
+    query.bind(2, from);
+    query.bind(3, to);
+    std::map<std::int64_t, MonthCell> sums;
+    while (query.executeStep()) {
+        add_line(sums[query.getColumn(0).getInt64()], storage::bytes_of(query.getColumn(1)),
+                 SplitSum{query.getColumn(2).getInt64(), query.getColumn(3).getInt64()},
+                 query.getColumn(4).getInt64());
+    }
+    return sums;
+}
+
+bool is_plain_date(const std::string& text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+struct MonthSumsCache::State {
+    struct Kept {
+        std::uint32_t counter = 0;
+        std::shared_ptr<const MonthSums> sums;
+    };
+
+    std::mutex mutex;
+    std::map<QString, Kept> kept;
+    std::map<QString, std::map<std::uint32_t, storage::WriteRecord>> pending;
+    bool background = false;
+    std::thread worker;
+    bool working = false;
+    sqlite3* worker_handle = nullptr;
+    std::multiset<QString> reading;  // databases whose sums are being read
+
+    // Takes over the own writes that continue from the kept sums. Under the mutex.
+    void catch_up(const QString& path) {
+        const auto found = kept.find(path);
+        if (found == kept.end()) return;
+        auto& waiting = pending[path];
+        waiting.erase(waiting.begin(), waiting.lower_bound(found->second.counter));
+        auto next = waiting.find(found->second.counter);
+        if (next == waiting.end()) return;
+        auto sums = std::make_shared<MonthSums>(*found->second.sums);
+        while (next != waiting.end()) {
+            apply(*sums, next->second);
+            ++found->second.counter;
+            waiting.erase(next);
+            next = waiting.find(found->second.counter);
+        }
+        found->second.sums = std::move(sums);
+    }
+
+    void heard(const storage::WriteRecord& record) {
+        const std::lock_guard lock(mutex);
+        // Writes to a database nobody keeps sums of matter to nobody.
+        if (!kept.contains(record.database) && !reading.contains(record.database)) return;
+        auto& waiting = pending[record.database];
+        if (waiting.size() >= MAX_PENDING) waiting.clear();
+        waiting[record.counter_before] = record;
+        catch_up(record.database);
+    }
+
+    void keep(const QString& path, std::uint32_t counter, MonthSums sums) {
+        const std::lock_guard lock(mutex);
+        if (!kept.contains(path) && kept.size() >= MAX_KEPT) {
+            pending.erase(kept.begin()->first);
+            kept.erase(kept.begin());
+        }
+        kept[path] = {counter, std::make_shared<const MonthSums>(std::move(sums))};
+        catch_up(path);
+    }
+
+    bool read(const QString& db_path, bool as_worker) {
+        try {
+            SQLite::Database db = storage::open_database(db_path);
+            const QString path = storage::database_file(db);
+            {
+                const std::lock_guard lock(mutex);
+                reading.insert(path);
+                if (as_worker) worker_handle = db.getHandle();
+            }
+            struct Done {
+                State* state;
+                QString path;
+                bool as_worker;
+                ~Done() {
+                    const std::lock_guard lock(state->mutex);
+                    state->reading.erase(state->reading.find(path));
+                    if (as_worker) state->worker_handle = nullptr;
+                }
+            } done{this, path, as_worker};
+            SQLite::Transaction snapshot(db);
+            const auto counter = storage::read_change_counter(db);
+            if (!counter) return false;
+            MonthSums sums = read_month_sums(db);
+            snapshot.commit();
+            keep(path, *counter, std::move(sums));
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    void start_worker(const QString& path, std::unique_lock<std::mutex>& lock) {
+        if (!background || working) return;
+        if (worker.joinable()) stop_worker(lock);
+        working = true;
+        worker = std::thread([this, path] {
+            read(path, true);
+            const std::lock_guard done(mutex);
+            working = false;
+        });
+    }
+
+    void stop_worker(std::unique_lock<std::mutex>& lock) {
+        if (worker_handle) sqlite3_interrupt(worker_handle);
+        std::thread done = std::move(worker);
+        lock.unlock();
+        if (done.joinable()) done.join();
+        lock.lock();
+    }
+};
+
+MonthSumsCache& MonthSumsCache::instance() {
+    static MonthSumsCache cache;
+    return cache;
+}
+
+MonthSumsCache::MonthSumsCache() : state_(std::make_unique<State>()) {
+    State* state = state_.get();
+    storage::add_write_listener(
+        [state](const storage::WriteRecord& record) { state->heard(record); });
+}
+
+MonthSumsCache::~MonthSumsCache() {
+    set_background(false);
+}
+
+std::shared_ptr<const MonthSums> MonthSumsCache::current(SQLite::Database& db) {
+    const auto counter = storage::read_change_counter(db);
+    if (!counter) return nullptr;
+    const QString path = storage::database_file(db);
+    std::unique_lock lock(state_->mutex);
+    state_->catch_up(path);
+    const auto found = state_->kept.find(path);
+    if (found != state_->kept.end() && found->second.counter == *counter) return found->second.sums;
+    state_->start_worker(path, lock);
+    return nullptr;
+}
+
+void MonthSumsCache::prepare(const QString& db_path) {
+    std::unique_lock lock(state_->mutex);
+    state_->start_worker(db_path, lock);
+}
+
+bool MonthSumsCache::rebuild(const QString& db_path) {
+    return state_->read(db_path, false);
+}
+
+void MonthSumsCache::set_background(bool on) {
+    std::unique_lock lock(state_->mutex);
+    state_->background = on;
+    if (!on) state_->stop_worker(lock);
+}
+
+void MonthSumsCache::forget() {
+    const std::lock_guard lock(state_->mutex);
+    state_->kept.clear();
+    state_->pending.clear();
+}
+
+}  // namespace reports
