@@ -148,7 +148,8 @@ TEST_F(MonthSumsTest, FiguresStayExactThroughTrackedAndUntoldWrites) {
     ASSERT_TRUE(kept_sums_match());
     expect_plain_figures();
 
-    for (int step = 0; step < 60; ++step) {
+    bool fresh = true;
+    for (int step = 0; step < 80; ++step) {
         const int kind = static_cast<int>(random() % 12);
         SCOPED_TRACE(testing::Message() << "step " << step << " kind " << kind);
         bool told = true;
@@ -219,15 +220,13 @@ TEST_F(MonthSumsTest, FiguresStayExactThroughTrackedAndUntoldWrites) {
                 told = false;
                 break;
         }
-        if (told) {
+        // Sums that went stale stay so, whatever is told after, until they are read again.
+        fresh = fresh && told;
+        EXPECT_EQ(kept_sums_match(), fresh);
+        if (!fresh && random() % 3 == 0) {
+            ASSERT_TRUE(MonthSumsCache::instance().rebuild(db.path()));
+            fresh = true;
             EXPECT_TRUE(kept_sums_match());
-        } else {
-            EXPECT_FALSE(kept_sums_match());
-            // Sometimes read again at once; otherwise the reports read the book themselves.
-            if (random() % 2 == 0) {
-                ASSERT_TRUE(MonthSumsCache::instance().rebuild(db.path()));
-                EXPECT_TRUE(kept_sums_match());
-            }
         }
         expect_plain_figures();
     }
