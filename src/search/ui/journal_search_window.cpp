@@ -138,6 +138,12 @@ void JournalSearchWindow::build_conditions(QVBoxLayout* column) {
     grid->addWidget(form_label(QStringLiteral("摘要:"), form), 3, 0);
     grid->addWidget(text_entry, 3, 1, 1, 4);
 
+    build_condition_buttons(form, grid);
+    column->addWidget(form);
+}
+
+// The search and clear buttons at the foot of the conditions.
+void JournalSearchWindow::build_condition_buttons(QFrame* form, QGridLayout* grid) {
     search_button = new QPushButton(QStringLiteral("検索"), form);
     search_button->setObjectName(QStringLiteral("search_button"));
     search_button->setAutoDefault(true);
@@ -152,7 +158,6 @@ void JournalSearchWindow::build_conditions(QVBoxLayout* column) {
         buttons->addWidget(button);
     }
     grid->addLayout(buttons, 4, 0, 1, 5);
-    column->addWidget(form);
 }
 
 void JournalSearchWindow::build_results(QVBoxLayout* column) {

@@ -17,6 +17,8 @@
 
 class DatePicker;
 class QComboBox;
+class QFrame;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -76,6 +78,7 @@ class JournalSearchWindow : public QWidget {
 
   private:
     void build_conditions(QVBoxLayout* column);
+    void build_condition_buttons(QFrame* form, QGridLayout* grid);
     void build_results(QVBoxLayout* column);
     void name_fields();
     // The buttons, the double-click and the right-click menu on the results.
