@@ -40,13 +40,26 @@ AccountWindow::AccountWindow(QWidget* master, OptionalBookId book_id_,
     layout->setContentsMargins(0, 10, 0, 0);
     layout->setSpacing(0);
 
+    build_heading(layout);
+    build_form(layout);
+    build_save_button(layout);
+    wire_keys();
+
+    connect(save_button, &QPushButton::clicked, this, &AccountWindow::save_account);
+
+    if (account_id) _load_account_data();
+}
+
+void AccountWindow::build_heading(QVBoxLayout* layout) {
     auto* heading = new QLabel(QStringLiteral("勘定科目の情報を入力してください"), this);
     heading->setObjectName(QStringLiteral("heading_label"));
     heading->setAlignment(Qt::AlignCenter);
     theme::set_font_size(heading, 16);
     layout->addWidget(heading);
     layout->addSpacing(10);
+}
 
+void AccountWindow::build_form(QVBoxLayout* layout) {
     auto* form = new QFrame(this);
     form->setObjectName(QStringLiteral("form"));
     theme::style_transparent(form);
@@ -87,25 +100,25 @@ AccountWindow::AccountWindow(QWidget* master, OptionalBookId book_id_,
     }
     grid->setRowStretch(row, 1);
     layout->addWidget(form, 1);
+}
 
+void AccountWindow::build_save_button(QVBoxLayout* layout) {
     save_button = new QPushButton(QStringLiteral("保存"), this);
     save_button->setObjectName(QStringLiteral("save_button"));
     save_button->setMinimumWidth(140);
-    // Enter anywhere in the form saves; Escape closes (QDialog's own handling).
-    save_button->setDefault(true);
     layout->addSpacing(20);
     layout->addWidget(save_button, 0, Qt::AlignHCenter);
     layout->addSpacing(20);
+}
 
+void AccountWindow::wire_keys() {
+    // Enter anywhere in the form saves; Escape closes (QDialog's own handling).
+    save_button->setDefault(true);
     setTabOrder(code_entry, name_entry);
     setTabOrder(name_entry, category_combo);
     setTabOrder(category_combo, subcategory_entry);
     setTabOrder(subcategory_entry, save_button);
     code_entry->setFocus();
-
-    connect(save_button, &QPushButton::clicked, this, &AccountWindow::save_account);
-
-    if (account_id) _load_account_data();
 }
 
 void AccountWindow::_load_account_data() {

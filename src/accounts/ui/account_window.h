@@ -11,6 +11,7 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 // The editor of one account, or of a new one. A top-level window owned by the view that opens
 // it; that view makes it modal and shows it. Closing it discards the input; it is destroyed when
@@ -34,6 +35,11 @@ class AccountWindow : public QDialog {
     QPushButton* save_button = nullptr;
 
   private:
+    void build_heading(QVBoxLayout* layout);
+    void build_form(QVBoxLayout* layout);
+    void build_save_button(QVBoxLayout* layout);
+    // Enter saves, Escape closes, and the tab order.
+    void wire_keys();
     void _load_account_data();
 
     ViewContext ctx_;

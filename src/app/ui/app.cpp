@@ -85,13 +85,13 @@ App::App(const ViewContext& ctx, QWidget* parent)
         show_no_book_message();
     }
     update_book_creation_widgets();
-    add_shortcuts();
+    wire_keys();
 }
 
 // The main window's shortcuts, each listed in the F1 window too (app/shortcuts.cpp). They reach
 // the main window only, never an editor above it: an open editor must not have the database
 // restored under it.
-void App::add_shortcuts() {
+void App::wire_keys() {
     const struct {
         QKeySequence keys;
         void (App::*action)();
@@ -165,6 +165,11 @@ void App::build_navigation() {
     column->addStretch(1);
     column->addSpacing(20);
 
+    column->addWidget(build_book_box(navigation), 0, Qt::AlignBottom);
+}
+
+// The book buttons at the foot of the navigation, and the note on their limit.
+QFrame* App::build_book_box(QWidget* navigation) {
     auto* book_box = new QFrame(navigation);
     book_box->setObjectName(QStringLiteral("book_box"));
     theme::style_transparent(book_box);
@@ -190,8 +195,7 @@ void App::build_navigation() {
     info_label->setStyleSheet(QStringLiteral("QLabel { color: gray; }"));
     info_label->hide();
     info_tooltip = new Tooltip(info_label, QStringLiteral("作成できる帳簿は2つまでです。"));
-
-    column->addWidget(book_box, 0, Qt::AlignBottom);
+    return book_box;
 }
 
 void App::reload_book_selector(const QString& text) {

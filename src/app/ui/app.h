@@ -26,7 +26,7 @@ class SnapshotWindow;
 
 // The main window: the navigation column, the book selector and book management on the left,
 // and the main area showing one view (or the no-book message) on the right. The views are rows of
-// views(), the main window's shortcuts rows of add_shortcuts(); the book-file buttons are
+// views(), the main window's shortcuts rows of wire_keys(); the book-file buttons are
 // BookFileActions.
 class App : public QMainWindow {
     Q_OBJECT
@@ -95,7 +95,8 @@ class App : public QMainWindow {
                      QPointer<Frame> App::*slot);
 
     void build_navigation();
-    void add_shortcuts();
+    QFrame* build_book_box(QWidget* navigation);
+    void wire_keys();
     void reload_book_selector(const QString& text);
     // Makes book current and rebuilds the chosen view, unless it is current already.
     void switch_to_book(const books::Book& book);

@@ -36,6 +36,14 @@ SnapshotWindow::SnapshotWindow(QWidget* parent, const ViewContext& ctx,
     heading->setWordWrap(true);
     layout->addWidget(heading);
 
+    build_table(layout);
+    build_buttons(layout);
+    wire_keys();
+    wire_signals();
+    refresh_snapshots();
+}
+
+void SnapshotWindow::build_table(QVBoxLayout* layout) {
     snapshot_table = new QTableView(this);
     snapshot_table->setObjectName(QStringLiteral("snapshot_table"));
     snapshot_model = new SnapshotTableModel(this);
@@ -45,7 +53,9 @@ SnapshotWindow::SnapshotWindow(QWidget* parent, const ViewContext& ctx,
     snapshot_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     snapshot_table->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(snapshot_table, 1);
+}
 
+void SnapshotWindow::build_buttons(QVBoxLayout* layout) {
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
     restore_button = new QPushButton(QStringLiteral("復元"), this);
@@ -56,9 +66,16 @@ SnapshotWindow::SnapshotWindow(QWidget* parent, const ViewContext& ctx,
         button->setMinimumWidth(120);
         buttons->addWidget(button);
     }
-    restore_button->setDefault(true);
     layout->addLayout(buttons);
+}
 
+// Enter restores the chosen snapshot through the default button and Escape closes: QDialog's own
+// keys.
+void SnapshotWindow::wire_keys() {
+    restore_button->setDefault(true);
+}
+
+void SnapshotWindow::wire_signals() {
     connect(restore_button, &QPushButton::clicked, this, &SnapshotWindow::restore_selected);
     connect(close_button, &QPushButton::clicked, this, &QDialog::reject);
     connect(snapshot_table, &QTableView::doubleClicked, this, &SnapshotWindow::restore_selected);
@@ -66,7 +83,6 @@ SnapshotWindow::SnapshotWindow(QWidget* parent, const ViewContext& ctx,
             &SnapshotWindow::update_restore_button);
     connect(snapshot_model, &QAbstractItemModel::dataChanged, this,
             &SnapshotWindow::update_restore_button);
-    refresh_snapshots();
 }
 
 SnapshotWindow::~SnapshotWindow() {

@@ -9,6 +9,7 @@
 
 class QPushButton;
 class QTableView;
+class QVBoxLayout;
 class SnapshotTableModel;
 
 // Lists the automatic snapshots of the application database and restores the chosen one. Each
@@ -35,6 +36,10 @@ class SnapshotWindow : public QDialog {
     std::stop_token checks_stop_token() const { return stop_checks_.get_token(); }
 
   private:
+    void build_table(QVBoxLayout* layout);
+    void build_buttons(QVBoxLayout* layout);
+    void wire_keys();
+    void wire_signals();
     void check_next();
     void update_restore_button();
 

@@ -132,40 +132,12 @@ ImportWindow::ImportWindow(QWidget* master, BookId book_id_, const QString& file
     column->addWidget(build_file_panel());
     mapping_panel_ = build_mapping_panel();
     column->addWidget(mapping_panel_);
-    preview_table = named(new QTableView(this), "preview_table");
-    preview_model_ = new RecordsPreviewModel(preview_table);
-    preview_table->setModel(preview_model_);
-    preview_table->verticalHeader()->setDefaultSectionSize(grid::grid_row_height(preview_table));
-    preview_table->setMaximumHeight(160);
-    column->addWidget(preview_table);
+    column->addWidget(build_preview_table());
     build_rows_table();
     column->addWidget(rows_table, 1);
-    auto* buttons = new QHBoxLayout();
-    status_label = named(new QLabel(this), "status_label");
-    status_label->setWordWrap(true);
-    buttons->addWidget(status_label, 1);
-    rule_button = named(new QPushButton(QStringLiteral("ルールにする"), this), "rule_button");
-    import_button = named(new QPushButton(QStringLiteral("取り込み"), this), "import_button");
-    close_button = named(new QPushButton(QStringLiteral("閉じる"), this), "close_button");
-    for (auto* b : {rule_button, import_button, close_button})
-        buttons->addWidget(b);
-    column->addLayout(buttons);
-    connect(rule_button, &QPushButton::clicked, this, [this] { make_rule(); });
-    connect(import_button, &QPushButton::clicked, this, [this] { import_rows(); });
-    connect(close_button, &QPushButton::clicked, this, &QWidget::close);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
-
-    const QString settings = importing::import_settings_path(ctx_.db_path);
-    const auto notice = [this](const bookkeeping::Failure& f) { settings_notice(f); };
-    if (auto rules = importing::list_rules(settings, book_id, notice))
-        rules_ = std::move(*rules);
-    else
-        report(*ctx_.dialogs, this, rules.failure());
-    if (auto known = importing::list_layouts(settings, book_id, notice))
-        known_layouts_ = std::move(*known);
-    else
-        report(*ctx_.dialogs, this, known.failure());
+    build_buttons(column);
+    wire_keys();
+    load_settings();
 
     filling_ = true;
     if (read_records()) {
@@ -180,6 +152,50 @@ ImportWindow::ImportWindow(QWidget* master, BookId book_id_, const QString& file
     // follow at once.
     if (!records_.empty()) status_label->setText(QStringLiteral("行を読み込んでいます..."));
     QTimer::singleShot(0, this, [this] { rebuild(); });
+}
+
+QTableView* ImportWindow::build_preview_table() {
+    preview_table = named(new QTableView(this), "preview_table");
+    preview_model_ = new RecordsPreviewModel(preview_table);
+    preview_table->setModel(preview_model_);
+    preview_table->verticalHeader()->setDefaultSectionSize(grid::grid_row_height(preview_table));
+    preview_table->setMaximumHeight(160);
+    return preview_table;
+}
+
+void ImportWindow::build_buttons(QVBoxLayout* column) {
+    auto* buttons = new QHBoxLayout();
+    status_label = named(new QLabel(this), "status_label");
+    status_label->setWordWrap(true);
+    buttons->addWidget(status_label, 1);
+    rule_button = named(new QPushButton(QStringLiteral("ルールにする"), this), "rule_button");
+    import_button = named(new QPushButton(QStringLiteral("取り込み"), this), "import_button");
+    close_button = named(new QPushButton(QStringLiteral("閉じる"), this), "close_button");
+    for (auto* b : {rule_button, import_button, close_button})
+        buttons->addWidget(b);
+    column->addLayout(buttons);
+    connect(rule_button, &QPushButton::clicked, this, [this] { make_rule(); });
+    connect(import_button, &QPushButton::clicked, this, [this] { import_rows(); });
+    connect(close_button, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void ImportWindow::wire_keys() {
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+}
+
+// The book's rules and the layouts remembered for it.
+void ImportWindow::load_settings() {
+    const QString settings = importing::import_settings_path(ctx_.db_path);
+    const auto notice = [this](const bookkeeping::Failure& f) { settings_notice(f); };
+    if (auto rules = importing::list_rules(settings, book_id, notice))
+        rules_ = std::move(*rules);
+    else
+        report(*ctx_.dialogs, this, rules.failure());
+    if (auto known = importing::list_layouts(settings, book_id, notice))
+        known_layouts_ = std::move(*known);
+    else
+        report(*ctx_.dialogs, this, known.failure());
 }
 
 QFrame* ImportWindow::build_file_panel() {

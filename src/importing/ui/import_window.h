@@ -25,6 +25,7 @@ class QPushButton;
 class QSpinBox;
 class QTableView;
 class QTimer;
+class QVBoxLayout;
 
 // 「CSV取り込み」: a file's rows for the current book, the columns mapped over a preview of the
 // file, every row below with what will be written, then 取り込み. A top-level window of its own;
@@ -74,7 +75,12 @@ class ImportWindow : public QWidget {
 
     QFrame* build_file_panel();
     QFrame* build_mapping_panel();
+    QTableView* build_preview_table();
     void build_rows_table();
+    void build_buttons(QVBoxLayout* column);
+    // Escape closes.
+    void wire_keys();
+    void load_settings();
     void connect_changes();
     // Decodes and splits the file again with the chosen encoding and delimiter.
     bool read_records();

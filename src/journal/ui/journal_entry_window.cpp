@@ -48,6 +48,23 @@ JournalEntryWindow::JournalEntryWindow(QWidget* master, const QStringList& accou
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(1, 1);
 
+    build_heading(grid);
+    build_form(grid);
+    build_footer(grid);
+    wire_keys();
+
+    if (entry_id) {
+        _load_entry_data();
+    } else {
+        date_entry->set_date(QDate::currentDate());
+        _add_debit_row();
+        _add_credit_row();
+    }
+    update_tab_order();
+    opened_with_ = current_draft();
+}
+
+void JournalEntryWindow::build_heading(QGridLayout* grid) {
     auto* heading = new QLabel(entry_id ? QStringLiteral("仕訳を編集してください")
                                         : QStringLiteral("新しい仕訳を入力してください"),
                                this);
@@ -56,7 +73,9 @@ JournalEntryWindow::JournalEntryWindow(QWidget* master, const QStringList& accou
     heading->setAlignment(Qt::AlignCenter);
     heading->setContentsMargins(0, 10, 0, 10);
     grid->addWidget(heading, 0, 0);
+}
 
+void JournalEntryWindow::build_form(QGridLayout* grid) {
     auto* form = new QFrame(this);
     form->setObjectName(QStringLiteral("form"));
     theme::style_transparent(form);
@@ -105,7 +124,10 @@ JournalEntryWindow::JournalEntryWindow(QWidget* master, const QStringList& accou
         _add_credit_row();
         credit_rows.last()->account_combo->setFocus();
     });
+}
 
+// The balance line and the save button below the form.
+void JournalEntryWindow::build_footer(QGridLayout* grid) {
     balance_label = new QLabel(this);
     balance_label->setObjectName(QStringLiteral("balance_label"));
     theme::set_font_size(balance_label, 12);
@@ -126,7 +148,11 @@ JournalEntryWindow::JournalEntryWindow(QWidget* master, const QStringList& accou
     save_box->addWidget(save_button);
     save_box->addStretch(1);
     grid->addLayout(save_box, 3, 0);
+}
 
+// The editor's keys. Tab steps through the lines in update_tab_order(); the difference key on
+// an amount is installed with its row in add_row().
+void JournalEntryWindow::wire_keys() {
     // Esc closes as the close button does, asking first when there are changes.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
@@ -134,16 +160,6 @@ JournalEntryWindow::JournalEntryWindow(QWidget* master, const QStringList& accou
     connect(save_template, &QShortcut::activated, this, [this] { save_as_template(); });
     auto* from_template = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+T")), this);
     connect(from_template, &QShortcut::activated, this, [this] { open_template_list(); });
-
-    if (entry_id) {
-        _load_entry_data();
-    } else {
-        date_entry->set_date(QDate::currentDate());
-        _add_debit_row();
-        _add_credit_row();
-    }
-    update_tab_order();
-    opened_with_ = current_draft();
 }
 
 QWidget* JournalEntryWindow::build_side(QWidget* parent, const QString& heading_text,

@@ -14,6 +14,7 @@
 
 class DatePicker;
 class JournalEntryRow;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -70,6 +71,11 @@ class JournalEntryWindow : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    void build_heading(QGridLayout* grid);
+    void build_form(QGridLayout* grid);
+    void build_footer(QGridLayout* grid);
+    // Esc, Ctrl+T and Ctrl+Shift+T.
+    void wire_keys();
     void remove_all_rows();
     QWidget* build_side(QWidget* parent, const QString& heading, QVBoxLayout** rows_layout,
                         QPushButton** add_button, const QString& side_name);

@@ -29,7 +29,6 @@
 
 #include <algorithm>
 
-// NOLINTNEXTLINE(readability-function-size): lays out one fixed view top to bottom.
 JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewContext& ctx)
     : QFrame(master), book_id(book_id_), items_per_page(journal::ITEMS_PER_PAGE), ctx_(ctx) {
     setObjectName(QStringLiteral("JournalFrame"));
@@ -40,6 +39,24 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(1, 1);
 
+    QWidget* top_bar = build_top_bar(grid);
+    const auto [caption, list_box] = build_entry_list(grid);
+    QWidget* pager = build_pager(grid);
+    // What the list leaves of the window's height: before the first show, from size hints that
+    // know no style-sheet padding yet, so the list is guessed tall rather than short.
+    chrome_height_ = top_bar->sizeHint().height() + caption->sizeHint().height() +
+                     list_box->contentsMargins().top() + list_box->contentsMargins().bottom() +
+                     pager->sizeHint().height();
+
+    build_menus();
+    wire_keys();
+    build_page_model();
+    accounts = load_accounts_from_db();
+    entry_window = nullptr;
+    refresh_journal_list();
+}
+
+QWidget* JournalFrame::build_top_bar(QGridLayout* grid) {
     new_entry_button = new QPushButton(QStringLiteral("＋ 新規仕訳"), this);
     new_entry_button->setObjectName(QStringLiteral("new_entry_button"));
     new_entry_button->setMinimumWidth(140);
@@ -55,7 +72,10 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
         view_layout::title_bar(this, QStringLiteral("仕訳帳"), {new_entry_button, export_button});
     top_bar->setObjectName(QStringLiteral("top_bar"));
     grid->addWidget(top_bar, 0, 0);
+    return top_bar;
+}
 
+std::pair<QWidget*, QLayout*> JournalFrame::build_entry_list(QGridLayout* grid) {
     auto* list_panel = new QFrame(this);
     list_panel->setObjectName(QStringLiteral("list_panel"));
     // A lighter ground than the cards, so each card reads as one panel.
@@ -96,7 +116,10 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
     list_box->setContentsMargins(20, 10, 20, 10);
     list_box->addWidget(list_panel);
     grid->addLayout(list_box, 1, 0);
+    return {caption, list_box};
+}
 
+QWidget* JournalFrame::build_pager(QGridLayout* grid) {
     auto* pager = new QFrame(this);
     pager->setObjectName(QStringLiteral("pager"));
     theme::style_transparent(pager);
@@ -120,13 +143,12 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
     connect(next_button, &QPushButton::clicked, this, [this] { next_page(); });
     pager_grid->addWidget(next_button, 0, 2, Qt::AlignLeft);
     grid->addWidget(pager, 2, 0);
-    // What the list leaves of the window's height: before the first show, from size hints that
-    // know no style-sheet padding yet, so the list is guessed tall rather than short.
-    chrome_height_ = top_bar->sizeHint().height() + caption->sizeHint().height() +
-                     list_box->contentsMargins().top() + list_box->contentsMargins().bottom() +
-                     pager->sizeHint().height();
+    return pager;
+}
 
-    // Entry points beside the fixed layout: a right-click anywhere on the list, and Ctrl+F.
+// Entry points beside the fixed layout: a right-click anywhere on the list, and the keys in
+// wire_keys().
+void JournalFrame::build_menus() {
     list_menu = new QMenu(this);
     list_menu->setObjectName(QStringLiteral("list_menu"));
     connect(list_menu->addAction(QStringLiteral("仕訳を検索...")), &QAction::triggered, this,
@@ -152,11 +174,17 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
             (menu_entry ? card_menu : list_menu)->popup(area->mapToGlobal(at));
         });
     }
+}
+
+// The view's own keys; the list's menu names the same actions.
+void JournalFrame::wire_keys() {
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] { open_search_window(); });
     auto* from_template = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+T")), this);
     connect(from_template, &QShortcut::activated, this, [this] { open_template_list(); });
+}
 
+void JournalFrame::build_page_model() {
     page_model = new JournalPageModel(ctx_.db_path, book_id, items_per_page, this);
     page_model->setObjectName(QStringLiteral("page_model"));
     page_model->watch_paints(entry_list->viewport());
@@ -170,9 +198,6 @@ JournalFrame::JournalFrame(QWidget* master, OptionalBookId book_id_, const ViewC
             });
     connect(page_model, &JournalPageModel::failed, this,
             [this](const bookkeeping::Failure& failure) { report(*ctx_.dialogs, this, failure); });
-    accounts = load_accounts_from_db();
-    entry_window = nullptr;
-    refresh_journal_list();
 }
 
 QStringList JournalFrame::load_accounts_from_db() {

@@ -13,12 +13,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class JournalEntryWindow;
 class JournalPageModel;
 class JournalSearchWindow;
+class QGridLayout;
 class QLabel;
+class QLayout;
 class QMenu;
 class QPushButton;
 class QVBoxLayout;
@@ -75,6 +78,14 @@ class JournalFrame : public QFrame {
     std::optional<EntryId> menu_entry;
 
   private:
+    QWidget* build_top_bar(QGridLayout* grid);
+    // The caption and the box around the list: their heights are the list's chrome.
+    std::pair<QWidget*, QLayout*> build_entry_list(QGridLayout* grid);
+    QWidget* build_pager(QGridLayout* grid);
+    void build_menus();
+    // Ctrl+F and Ctrl+Shift+T.
+    void wire_keys();
+    void build_page_model();
     // The one way this view and its search window open the editor.
     void open_editor(QWidget* owner, const EditorSubject& subject);
     // After any change of the journal made here: the list and the search results follow it.

@@ -31,6 +31,19 @@ TrialBalanceFrame::TrialBalanceFrame(QWidget* master, OptionalBookId book_id_,
 
     layout->addWidget(view_layout::title_bar(this, QStringLiteral("試算表")), 0, 0);
 
+    build_settings(layout);
+    build_result_table(layout);
+
+    connect(generate_button, &QPushButton::clicked, this,
+            &TrialBalanceFrame::generate_trial_balance);
+    // Print writes the PDF; its menu item joins the result table's right-click menu.
+    pdf::add_pdf_entry_points(this, [this] {
+        pdf::export_trial_balance_pdf(this, ctx_, book_id, trial_balance_model->report());
+    });
+    add_statements_entry_point();
+}
+
+void TrialBalanceFrame::build_settings(QGridLayout* layout) {
     auto* settings = new QFrame(this);
     settings->setObjectName(QStringLiteral("settings_panel"));
     theme::style_panel(settings);
@@ -47,7 +60,9 @@ TrialBalanceFrame::TrialBalanceFrame(QWidget* master, OptionalBookId book_id_,
     row->addWidget(generate_button);
     row->addStretch(1);
     layout->addWidget(view_layout::with_margins(settings, QMargins(20, 10, 20, 10)), 1, 0);
+}
 
+void TrialBalanceFrame::build_result_table(QGridLayout* layout) {
     const auto panel =
         view_layout::table_panel(this, QStringLiteral("result"), QStringLiteral("合計残高試算表"));
     result_caption = panel.caption;
@@ -61,13 +76,6 @@ TrialBalanceFrame::TrialBalanceFrame(QWidget* master, OptionalBookId book_id_,
     // Empty until the first "作成".
     trial_balance_table->horizontalHeader()->hide();
     layout->addWidget(view_layout::with_margins(panel.frame, QMargins(20, 10, 20, 10)), 2, 0);
-
-    connect(generate_button, &QPushButton::clicked, this,
-            &TrialBalanceFrame::generate_trial_balance);
-    pdf::add_pdf_entry_points(this, [this] {
-        pdf::export_trial_balance_pdf(this, ctx_, book_id, trial_balance_model->report());
-    });
-    add_statements_entry_point();
 }
 
 void TrialBalanceFrame::add_statements_entry_point() {

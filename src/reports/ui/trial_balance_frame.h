@@ -6,6 +6,7 @@
 #include <QFrame>
 
 class DatePicker;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -28,6 +29,8 @@ class TrialBalanceFrame : public QFrame {
     TrialBalanceTableModel* trial_balance_model = nullptr;
 
   private:
+    void build_settings(QGridLayout* layout);
+    void build_result_table(QGridLayout* layout);
     // Right-click on the result table: 「決算書・推移表...」 below the view's own items.
     void add_statements_entry_point();
     // Headings span the three columns and sit low in a taller row; the gap row keeps the grand

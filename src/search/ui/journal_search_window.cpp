@@ -45,7 +45,6 @@ QString count_text(const search::MatchSummary& summary) {
 
 }  // namespace
 
-// NOLINTNEXTLINE(readability-function-size): lays out one fixed window top to bottom.
 JournalSearchWindow::JournalSearchWindow(QWidget* master, BookId book_id_,
                                          const QStringList& account_list_,
                                          OpenEntryEditor open_editor_,
@@ -66,6 +65,18 @@ JournalSearchWindow::JournalSearchWindow(QWidget* master, BookId book_id_,
     column->setContentsMargins(20, 15, 20, 15);
     column->setSpacing(10);
 
+    build_conditions(column);
+    build_results(column);
+    name_fields();
+    wire_signals();
+    wire_keys();
+
+    // No condition lists every entry: the window opens on the whole journal.
+    show_results(search::SearchConditions{}, 0);
+    date_from_picker->setFocus();
+}
+
+void JournalSearchWindow::build_conditions(QVBoxLayout* column) {
     auto* form = new QFrame(this);
     form->setObjectName(QStringLiteral("conditions_panel"));
     theme::style_panel(form);
@@ -127,6 +138,12 @@ JournalSearchWindow::JournalSearchWindow(QWidget* master, BookId book_id_,
     grid->addWidget(form_label(QStringLiteral("摘要:"), form), 3, 0);
     grid->addWidget(text_entry, 3, 1, 1, 4);
 
+    build_condition_buttons(form, grid);
+    column->addWidget(form);
+}
+
+// The search and clear buttons at the foot of the conditions.
+void JournalSearchWindow::build_condition_buttons(QFrame* form, QGridLayout* grid) {
     search_button = new QPushButton(QStringLiteral("検索"), form);
     search_button->setObjectName(QStringLiteral("search_button"));
     search_button->setAutoDefault(true);
@@ -141,8 +158,9 @@ JournalSearchWindow::JournalSearchWindow(QWidget* master, BookId book_id_,
         buttons->addWidget(button);
     }
     grid->addLayout(buttons, 4, 0, 1, 5);
-    column->addWidget(form);
+}
 
+void JournalSearchWindow::build_results(QVBoxLayout* column) {
     auto* result_bar = new QHBoxLayout;
     count_label = new QLabel(this);
     count_label->setObjectName(QStringLiteral("count_label"));
@@ -167,10 +185,11 @@ JournalSearchWindow::JournalSearchWindow(QWidget* master, BookId book_id_,
     results_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Tab leaves the table, as it leaves every other field, rather than stepping through cells.
     results_table->setTabKeyNavigation(false);
-    results_table->installEventFilter(this);
     column->addWidget(results_table, 1);
+}
 
-    // Screen readers name each field as the messages about it do.
+// Screen readers name each field as the messages about it do.
+void JournalSearchWindow::name_fields() {
     date_from_picker->line_edit()->setAccessibleName(QStringLiteral("開始日"));
     date_to_picker->line_edit()->setAccessibleName(QStringLiteral("終了日"));
     amount_from_entry->setAccessibleName(QStringLiteral("金額の下限"));
@@ -180,16 +199,12 @@ JournalSearchWindow::JournalSearchWindow(QWidget* master, BookId book_id_,
     side_combo->setAccessibleName(QStringLiteral("側"));
     text_entry->setAccessibleName(QStringLiteral("摘要"));
     results_table->setAccessibleName(QStringLiteral("検索結果"));
+}
 
+void JournalSearchWindow::wire_signals() {
     connect(search_button, &QPushButton::clicked, this, [this] { run_search(); });
     connect(clear_button, &QPushButton::clicked, this, [this] { clear_conditions(); });
     connect(export_button, &QPushButton::clicked, this, [this] { export_to_csv(); });
-    // Enter in any condition field searches.
-    for (QLineEdit* field :
-         {date_from_picker->line_edit(), date_to_picker->line_edit(), amount_from_entry,
-          amount_to_entry, account_combo->lineEdit(), text_entry}) {
-        connect(field, &QLineEdit::returnPressed, this, [this] { run_search(); });
-    }
     connect(results_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) open_entry(results_model->row_at(index.row()).id);
     });
@@ -214,7 +229,17 @@ JournalSearchWindow::JournalSearchWindow(QWidget* master, BookId book_id_,
     });
     connect(results_model, &SearchResultsModel::fetch_failed, this,
             [this](const bookkeeping::Failure& failure) { report(*ctx_.dialogs, this, failure); });
+}
 
+void JournalSearchWindow::wire_keys() {
+    // Enter, Delete and Ctrl+End on the results: eventFilter().
+    results_table->installEventFilter(this);
+    // Enter in any condition field searches.
+    for (QLineEdit* field :
+         {date_from_picker->line_edit(), date_to_picker->line_edit(), amount_from_entry,
+          amount_to_entry, account_combo->lineEdit(), text_entry}) {
+        connect(field, &QLineEdit::returnPressed, this, [this] { run_search(); });
+    }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
@@ -228,10 +253,6 @@ JournalSearchWindow::JournalSearchWindow(QWidget* master, BookId book_id_,
     QWidget::setTabOrder(search_button, clear_button);
     QWidget::setTabOrder(clear_button, export_button);
     QWidget::setTabOrder(export_button, results_table);
-
-    // No condition lists every entry: the window opens on the whole journal.
-    show_results(search::SearchConditions{}, 0);
-    date_from_picker->setFocus();
 }
 
 bool JournalSearchWindow::eventFilter(QObject* watched, QEvent* event) {

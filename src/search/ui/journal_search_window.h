@@ -17,11 +17,14 @@
 
 class DatePicker;
 class QComboBox;
+class QFrame;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableView;
+class QVBoxLayout;
 class SearchResultsModel;
 
 // The journal search: conditions on top, the matching entries below, newest first. A separate
@@ -74,6 +77,14 @@ class JournalSearchWindow : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void build_conditions(QVBoxLayout* column);
+    void build_condition_buttons(QFrame* form, QGridLayout* grid);
+    void build_results(QVBoxLayout* column);
+    void name_fields();
+    // The buttons, the double-click and the right-click menu on the results.
+    void wire_signals();
+    // Enter in the conditions, Enter, Delete and Ctrl+End on the results, Escape, the tab order.
+    void wire_keys();
     void show_results(const search::SearchConditions& conditions, int keep_row);
     void show_results(const search::SearchPlan& plan, int keep_row);
     void show_count();

@@ -76,13 +76,17 @@ void paint_legend(QPainter& painter, const QRectF& area, double pixel) {
     }
 }
 
-}  // namespace
+// The plot's frame and the values it spans.
+struct Plot {
+    QRectF rect;
+    Axis axis;
+    double y_of(double value) const {
+        return rect.bottom() - (value - axis.low) / (axis.high - axis.low) * rect.height();
+    }
+};
 
-void paint_monthly_chart(QPainter& painter, const QRectF& area,
-                         const statements::MonthlyTrend& trend, double pixel) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const QFontMetricsF metrics(painter.font(), painter.device());
+// The axis that holds every month's revenue, expense and net, and zero.
+Axis axis_of(const statements::MonthlyTrend& trend) {
     const std::size_t months = trend.months.size();
     double low = 0;
     double high = 0;
@@ -93,54 +97,48 @@ void paint_monthly_chart(QPainter& painter, const QRectF& area,
             high = std::max(high, value);
         }
     }
-    const Axis axis = axis_for(low, high);
-    double label_width = 0;
-    for (double tick = axis.low; tick <= axis.high + axis.step / 2; tick += axis.step)
-        label_width = std::max(label_width, metrics.horizontalAdvance(tick_text(tick)));
-    paint_legend(painter, area, pixel);
-    const QRectF plot(area.left() + label_width + 8 * pixel, area.top() + metrics.height() * 1.6,
-                      area.width() - label_width - 16 * pixel,
-                      area.height() - metrics.height() * 3.0);
-    if (plot.width() <= 10 * pixel || plot.height() <= 10 * pixel) {
-        painter.restore();
-        return;
-    }
-    const auto y_of = [&](double value) {
-        return plot.bottom() - (value - axis.low) / (axis.high - axis.low) * plot.height();
-    };
+    return axis_for(low, high);
+}
+
+void paint_ticks(QPainter& painter, const Plot& plot, const QFontMetricsF& metrics, double pixel) {
+    const Axis& axis = plot.axis;
     for (double tick = axis.low; tick <= axis.high + axis.step / 2; tick += axis.step) {
-        const double y = y_of(tick);
+        const double y = plot.y_of(tick);
         painter.setPen(QPen(std::fabs(tick) < axis.step / 2 ? AXIS_COLOUR : GRID_COLOUR, pixel));
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        painter.drawLine(QPointF(plot.rect.left(), y), QPointF(plot.rect.right(), y));
         painter.setPen(Qt::black);
         const QString text = tick_text(tick);
-        painter.drawText(QPointF(plot.left() - 6 * pixel - metrics.horizontalAdvance(text),
+        painter.drawText(QPointF(plot.rect.left() - 6 * pixel - metrics.horizontalAdvance(text),
                                  y + metrics.ascent() / 2 - pixel),
                          text);
     }
-    if (months == 0) {
-        painter.restore();
-        return;
-    }
-    const double slot = plot.width() / static_cast<double>(months);
+}
+
+// Each month's revenue and expense bars side by side and the month names below; returns the
+// path of the net line through the months.
+QPainterPath paint_months(QPainter& painter, const Plot& plot,
+                          const statements::MonthlyTrend& trend, const QFontMetricsF& metrics,
+                          double pixel) {
+    const std::size_t months = trend.months.size();
+    const double slot = plot.rect.width() / static_cast<double>(months);
     const double bar = std::max(pixel, slot * 0.35);
-    const double zero = y_of(0);
+    const double zero = plot.y_of(0);
     // Every k-th month named, so that the names never overlap.
     const double name_width = metrics.horizontalAdvance(QStringLiteral("0000年00月")) + 8 * pixel;
     const auto every = static_cast<std::size_t>(std::max(1.0, std::ceil(name_width / slot)));
     QPainterPath net_line;
     for (std::size_t m = 0; m < months; ++m) {
-        const double left = plot.left() + slot * static_cast<double>(m);
+        const double left = plot.rect.left() + slot * static_cast<double>(m);
         const double centre = left + slot / 2;
-        const double revenue = y_of(trend.revenue[m].approximate());
-        const double expense = y_of(trend.expense[m].approximate());
+        const double revenue = plot.y_of(trend.revenue[m].approximate());
+        const double expense = plot.y_of(trend.expense[m].approximate());
         painter.fillRect(QRectF(QPointF(centre - bar, std::min(revenue, zero)),
                                 QPointF(centre, std::max(revenue, zero))),
                          REVENUE_COLOUR);
         painter.fillRect(QRectF(QPointF(centre, std::min(expense, zero)),
                                 QPointF(centre + bar, std::max(expense, zero))),
                          EXPENSE_COLOUR);
-        const QPointF point(centre, y_of(trend.net[m].approximate()));
+        const QPointF point(centre, plot.y_of(trend.net[m].approximate()));
         if (m == 0)
             net_line.moveTo(point);
         else
@@ -149,10 +147,15 @@ void paint_monthly_chart(QPainter& painter, const QRectF& area,
             painter.setPen(Qt::black);
             const QString& name = trend.months[m];
             painter.drawText(QPointF(centre - metrics.horizontalAdvance(name) / 2,
-                                     plot.bottom() + metrics.height()),
+                                     plot.rect.bottom() + metrics.height()),
                              name);
         }
     }
+    return net_line;
+}
+
+void paint_net_line(QPainter& painter, const QPainterPath& net_line, std::size_t months,
+                    double pixel) {
     painter.setPen(QPen(NET_COLOUR, 2 * pixel));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(net_line);
@@ -160,8 +163,38 @@ void paint_monthly_chart(QPainter& painter, const QRectF& area,
     const double dot = months > 60 ? 0 : 3 * pixel;
     for (int i = 0; dot > 0 && i < net_line.elementCount(); ++i)
         painter.drawEllipse(QPointF(net_line.elementAt(i).x, net_line.elementAt(i).y), dot, dot);
+}
+
+}  // namespace
+
+void paint_monthly_chart(QPainter& painter, const QRectF& area,
+                         const statements::MonthlyTrend& trend, double pixel) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    const std::size_t months = trend.months.size();
+    const Axis axis = axis_of(trend);
+    double label_width = 0;
+    for (double tick = axis.low; tick <= axis.high + axis.step / 2; tick += axis.step)
+        label_width = std::max(label_width, metrics.horizontalAdvance(tick_text(tick)));
+    paint_legend(painter, area, pixel);
+    const Plot plot{
+        QRectF(area.left() + label_width + 8 * pixel, area.top() + metrics.height() * 1.6,
+               area.width() - label_width - 16 * pixel, area.height() - metrics.height() * 3.0),
+        axis};
+    if (plot.rect.width() <= 10 * pixel || plot.rect.height() <= 10 * pixel) {
+        painter.restore();
+        return;
+    }
+    paint_ticks(painter, plot, metrics, pixel);
+    if (months == 0) {
+        painter.restore();
+        return;
+    }
+    const QPainterPath net_line = paint_months(painter, plot, trend, metrics, pixel);
+    paint_net_line(painter, net_line, months, pixel);
     painter.setPen(QPen(AXIS_COLOUR, pixel));
-    painter.drawLine(plot.bottomLeft(), plot.topLeft());
+    painter.drawLine(plot.rect.bottomLeft(), plot.rect.topLeft());
     painter.restore();
 }
 

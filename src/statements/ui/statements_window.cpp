@@ -98,6 +98,15 @@ StatementsWindow::StatementsWindow(QWidget* parent, BookId book, const ViewConte
     period_caption->setObjectName(QStringLiteral("period_caption"));
     layout->addWidget(period_caption);
 
+    build_tabs(layout);
+    build_buttons(layout);
+    wire_keys();
+
+    load_first_month();
+    apply_preset(0);
+}
+
+void StatementsWindow::build_tabs(QVBoxLayout* layout) {
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("tabs"));
     tabs->addTab(build_table_tab(trial_balance_table, trial_balance_model,
@@ -111,7 +120,9 @@ StatementsWindow::StatementsWindow(QWidget* parent, BookId book, const ViewConte
                  tab_title(balance_tab));
     tabs->addTab(build_monthly_tab(), tab_title(monthly_tab));
     layout->addWidget(tabs, 1);
+}
 
+void StatementsWindow::build_buttons(QVBoxLayout* layout) {
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
     csv_button = new QPushButton(QStringLiteral("CSVに出力..."), this);
@@ -129,11 +140,13 @@ StatementsWindow::StatementsWindow(QWidget* parent, BookId book, const ViewConte
     connect(csv_button, &QPushButton::clicked, this, &StatementsWindow::export_csv);
     connect(pdf_button, &QPushButton::clicked, this, &StatementsWindow::export_pdf);
     connect(close_button, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+// Print writes the PDF. Enter presses the show button, the default one, and Escape closes:
+// QDialog's own keys.
+void StatementsWindow::wire_keys() {
     auto* print = new QShortcut(QKeySequence::Print, this);
     connect(print, &QShortcut::activated, this, &StatementsWindow::export_pdf);
-
-    load_first_month();
-    apply_preset(0);
 }
 
 QWidget* StatementsWindow::build_period_row() {

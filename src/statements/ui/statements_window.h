@@ -17,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class QVBoxLayout;
 class StatementTableModel;
 
 // 決算書・推移表 of one book: a period shared by four tabs (合計残高試算表, 損益計算書, 貸借対照表,
@@ -64,6 +65,9 @@ class StatementsWindow : public QDialog {
     QWidget* build_table_tab(QTableView*& table, StatementTableModel*& model, const QString& name,
                              QCheckBox** compare_box);
     QWidget* build_monthly_tab();
+    void build_tabs(QVBoxLayout* layout);
+    void build_buttons(QVBoxLayout* layout);
+    void wire_keys();
     void add_table_menu(QTableView* table);
     void load_first_month();
     // Reads the sums of period (and of the year before, when compare); false when it failed or

@@ -32,6 +32,17 @@ TemplateListWindow::TemplateListWindow(
     column->setContentsMargins(20, 15, 20, 15);
     column->setSpacing(8);
 
+    build_name_row(column);
+    build_list(column);
+    build_buttons(column);
+    wire_signals();
+    wire_keys();
+
+    reload();
+    name_entry->setFocus();
+}
+
+void TemplateListWindow::build_name_row(QVBoxLayout* column) {
     auto* name_row = new QHBoxLayout;
     auto* name_label = new QLabel(QStringLiteral("名前:"), this);
     name_row->addWidget(name_label);
@@ -43,7 +54,10 @@ TemplateListWindow::TemplateListWindow(
     name_label->setBuddy(name_entry);
     name_row->addWidget(name_entry, 1);
     column->addLayout(name_row);
+}
 
+// The templates and, below them, a preview of the chosen one.
+void TemplateListWindow::build_list(QVBoxLayout* column) {
     template_list = new QListView(this);
     template_list->setObjectName(QStringLiteral("template_list"));
     template_list->setAccessibleName(QStringLiteral("テンプレート"));
@@ -64,7 +78,9 @@ TemplateListWindow::TemplateListWindow(
     theme::style_panel(preview_label);
     preview_label->setContentsMargins(8, 5, 8, 5);
     column->addWidget(preview_label);
+}
 
+void TemplateListWindow::build_buttons(QVBoxLayout* column) {
     rename_button = new QPushButton(QStringLiteral("名前の変更..."), this);
     rename_button->setObjectName(QStringLiteral("rename_button"));
     delete_button = new QPushButton(QStringLiteral("削除"), this);
@@ -83,27 +99,30 @@ TemplateListWindow::TemplateListWindow(
     for (auto* button : {rename_button, delete_button, apply_button})
         button->setAutoDefault(true);
     column->addLayout(buttons);
+}
 
+void TemplateListWindow::wire_signals() {
     // Typing chooses the best match, the first row, so that Enter takes what the name names.
     connect(name_entry, &QLineEdit::textChanged, this, [this] { show_matches(std::nullopt); });
-    connect(name_entry, &QLineEdit::returnPressed, this, [this] { apply_selected(); });
     connect(template_list, &QListView::activated, this, [this] { apply_selected(); });
     connect(apply_button, &QPushButton::clicked, this, [this] { apply_selected(); });
     connect(rename_button, &QPushButton::clicked, this, [this] { rename_selected(); });
     connect(delete_button, &QPushButton::clicked, this, [this] { delete_selected(); });
     connect(template_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { show_preview(); });
+}
+
+void TemplateListWindow::wire_keys() {
+    // Up, Down and Delete: eventFilter().
     name_entry->installEventFilter(this);
     template_list->installEventFilter(this);
-
+    connect(name_entry, &QLineEdit::returnPressed, this, [this] { apply_selected(); });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
     auto* rename_key = new QShortcut(QKeySequence(Qt::Key_F2), this);
     connect(rename_key, &QShortcut::activated, this, [this] { rename_selected(); });
 
     QWidget::setTabOrder(name_entry, template_list);
-    reload();
-    name_entry->setFocus();
 }
 
 // Up and Down in the name field walk the list, so that typing, choosing and Enter need no mouse;

@@ -16,6 +16,7 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 class QStringListModel;
+class QVBoxLayout;
 
 // The book's entry templates, narrowed by what is typed into the name field. Enter, a
 // double-click or "作成" hands the chosen template to on_apply and closes the window; templates
@@ -50,6 +51,12 @@ class TemplateListWindow : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void build_name_row(QVBoxLayout* column);
+    void build_list(QVBoxLayout* column);
+    void build_buttons(QVBoxLayout* column);
+    void wire_signals();
+    // Enter in the name, Up and Down there, Delete in the list, F2, Esc, the tab order.
+    void wire_keys();
     void show_matches(std::optional<templates::TemplateId> keep);
     void show_preview();
     templates::DamageNotice damage_notice();
