@@ -1,8 +1,8 @@
 #include "importing/statement_matching.h"
 
 #include "bookkeeping/categories.h"
+#include "bookkeeping/text_fold.h"
 #include "importing/import_entry.h"
-#include "search/text_fold.h"
 #include "storage/database.h"
 
 #include <algorithm>
@@ -20,8 +20,8 @@ using storage::bytes_of;
 
 std::string key_of_stored(std::string_view utf8) {
     // Most descriptions are kana, kanji and ASCII that folding leaves as they are: no decoding.
-    if (search::fold_is_identity(utf8)) return std::string(utf8);
-    return search::fold(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())))
+    if (bookkeeping::fold_is_identity(utf8)) return std::string(utf8);
+    return bookkeeping::fold(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())))
         .toStdString();
 }
 

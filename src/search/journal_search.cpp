@@ -2,11 +2,11 @@
 
 #include "bookkeeping/account_label.h"
 #include "bookkeeping/date_text.h"
+#include "bookkeeping/text_fold.h"
 #include "bookkeeping/whole_number.h"
 #include "journal/journal_csv.h"
 #include "reports/exact_sum.h"
 #include "search/search_sql.h"
-#include "search/text_fold.h"
 #include "storage/database.h"
 
 #include <algorithm>
@@ -129,7 +129,7 @@ Result<SearchConditions> read_conditions(const SearchInput& input) {
         }
         conditions.side = input.side;
     }
-    conditions.folded_text = fold(input.text.trimmed());
+    conditions.folded_text = bookkeeping::fold(input.text.trimmed());
     return conditions;
 }
 

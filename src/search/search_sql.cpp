@@ -1,6 +1,6 @@
 #include "search/search_sql.h"
 
-#include "search/text_fold.h"
+#include "bookkeeping/text_fold.h"
 #include "storage/database.h"
 
 #include <sqlite3.h>
@@ -22,10 +22,11 @@ void folded_contains_sql(sqlite3_context* context, int, sqlite3_value** argv) {
     const std::size_t text_size = static_cast<std::size_t>(sqlite3_value_bytes(argv[0]));
     const auto* needle = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
     const std::size_t needle_size = static_cast<std::size_t>(sqlite3_value_bytes(argv[1]));
-    sqlite3_result_int(context, folded_contains(std::string_view(text ? text : "", text_size),
-                                                std::string_view(needle ? needle : "", needle_size))
-                                    ? 1
-                                    : 0);
+    sqlite3_result_int(
+        context, bookkeeping::folded_contains(std::string_view(text ? text : "", text_size),
+                                              std::string_view(needle ? needle : "", needle_size))
+                     ? 1
+                     : 0);
 }
 
 const char* side_type(Side side) {

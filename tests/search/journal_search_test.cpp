@@ -1,7 +1,7 @@
 #include "search/journal_search.h"
 
+#include "bookkeeping/text_fold.h"
 #include "journal/journal_csv.h"
-#include "search/text_fold.h"
 #include "storage/database.h"
 #include "support/core_fixture.h"
 
@@ -360,7 +360,7 @@ class SearchPlans : public BookTest {
         while (e.executeStep()) {
             const auto id = e.getColumn(0).getInt64();
             entries[id] = {id, storage::text_or_empty(e.getColumn(1)),
-                           search::fold(storage::text_or_empty(e.getColumn(2)))};
+                           bookkeeping::fold(storage::text_or_empty(e.getColumn(2)))};
         }
         SQLite::Statement d(conn,
                             "SELECT d.entry_id, a.code, d.type, d.amount, a.name FROM"
