@@ -1,6 +1,5 @@
 #include "journal/journal_store.h"
 
-#include "bookkeeping/account_label.h"
 #include "bookkeeping/categories.h"
 #include "storage/database.h"
 
@@ -12,24 +11,6 @@ using bookkeeping::Failure;
 using storage::engine_message;
 using storage::open_database;
 using storage::utf8;
-
-Result<QStringList> load_account_labels(const QString& db_path, OptionalBookId book) {
-    if (!book) return QStringList();
-    try {
-        SQLite::Database db = open_database(db_path);
-        SQLite::Statement query(
-            db, "SELECT code, name FROM accounts WHERE book_id = ? ORDER BY code ASC, id ASC");
-        query.bind(1, raw(*book));
-        QStringList labels;
-        while (query.executeStep()) {
-            labels.append(bookkeeping::account_label(query.getColumn(0).getInt64(),
-                                                     storage::text_or_empty(query.getColumn(1))));
-        }
-        return labels;
-    } catch (const std::exception& e) {
-        return storage::db_diagnostic(e);
-    }
-}
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "journal/entry_draft.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -15,10 +14,6 @@ namespace journal {
 
 using bookkeeping::Result;
 using bookkeeping::Status;
-
-// The book's account labels by ascending code, for every view that offers accounts; none without
-// a book. Failure: a "DBエラー: {error}" diagnostic.
-Result<QStringList> load_account_labels(const QString& db_path, OptionalBookId book);
 
 struct StoredLine {
     QString type;

@@ -214,23 +214,6 @@ TEST_F(JournalStore, DeletingRefusesAnEntryOfAnotherBook) {
     EXPECT_TRUE(journal::delete_entry(db.path(), other, theirs).ok());
 }
 
-TEST_F(JournalStore, AccountLabelsAreOrderedByCode) {
-    db.exec(QStringLiteral("INSERT INTO accounts (book_id, code, name, category) "
-                           "VALUES (%1, 50, '小口現金', '資産')")
-                .arg(raw(book)));
-    const auto labels = journal::load_account_labels(db.path(), book);
-    ASSERT_TRUE(labels.ok());
-    ASSERT_EQ(labels->size(), 11);
-    EXPECT_EQ(labels->at(0), "50 - 小口現金");
-    EXPECT_EQ(labels->at(1), "101 - 現金");
-    EXPECT_EQ(labels->at(10), "525 - 地代家賃");
-
-    db.exec("DROP TABLE accounts");
-    const auto failed = journal::load_account_labels(db.path(), book);
-    ASSERT_FALSE(failed.ok());
-    EXPECT_EQ(failed.failure(), bookkeeping::diagnostic("DBエラー: no such table: accounts"));
-}
-
 TEST_F(JournalStore, LoadingReportsADatabaseError) {
     db.exec("DROP TABLE journal_details");
     const auto loaded = journal::load_entry(db.path(), EntryId{1});

@@ -3,7 +3,6 @@
 #include "bookkeeping/amounts.h"
 #include "bookkeeping/csv.h"
 #include "bookkeeping/date_text.h"
-#include "journal/journal_store.h"
 #include "support/core_fixture.h"
 
 #include <QFile>
@@ -474,19 +473,6 @@ TEST_F(LedgerTest, CsvThatCannotBeWrittenIsAnExportError) {
         QStringLiteral("ファイルの書き込み中にエラーが発生しました: ")));
     EXPECT_GT(written.failure().text.size(),
               QStringLiteral("ファイルの書き込み中にエラーが発生しました: ").size());
-}
-
-TEST_F(LedgerTest, AccountLabelsInCodeOrder) {
-    const auto labels = journal::load_account_labels(db.path(), book);
-    ASSERT_TRUE(labels.ok());
-    ASSERT_EQ(labels->size(), 10);
-    EXPECT_EQ(labels->front(), QStringLiteral("101 - 現金"));
-    EXPECT_EQ(labels->back(), QStringLiteral("525 - 地代家賃"));
-    EXPECT_TRUE(journal::load_account_labels(db.path(), std::nullopt)->isEmpty());
-    const auto broken = journal::load_account_labels(db.dir() + "/missing.db", book);
-    ASSERT_FALSE(broken.ok());
-    EXPECT_EQ(broken.failure().kind, bookkeeping::FailureKind::diagnostic);
-    EXPECT_TRUE(broken.failure().text.startsWith(QStringLiteral("DBエラー: ")));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "reports/ui/ledger_frame.h"
 
+#include "accounts/accounts.h"
 #include "bookkeeping/date_text.h"
-#include "journal/journal_store.h"
 #include "pdf/ui/pdf_export.h"
 #include "reports/ui/ledger_table_model.h"
 #include "widgets/account_completion.h"
@@ -112,7 +112,7 @@ LedgerFrame::LedgerFrame(QWidget* master, OptionalBookId book_id_, const ViewCon
 }
 
 QStringList LedgerFrame::load_accounts_from_db() {
-    auto labels = journal::load_account_labels(ctx_.db_path, book_id);
+    auto labels = accounts::load_account_labels(ctx_.db_path, book_id);
     if (!labels) {
         report(*ctx_.dialogs, this, labels.failure());
         return {};
