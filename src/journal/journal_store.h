@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bookkeeping/ids.h"
+#include "bookkeeping/line_side.h"
 #include "bookkeeping/result.h"
 #include "journal/entry_draft.h"
 
@@ -16,7 +17,7 @@ using bookkeeping::Result;
 using bookkeeping::Status;
 
 struct StoredLine {
-    QString type;
+    bookkeeping::LineSide side = bookkeeping::LineSide::other;
     std::int64_t code = 0;
     QString name;
     std::int64_t amount = 0;

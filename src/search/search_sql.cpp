@@ -29,10 +29,6 @@ void folded_contains_sql(sqlite3_context* context, int, sqlite3_value** argv) {
                      : 0);
 }
 
-const char* side_type(Side side) {
-    return side == Side::debit ? "debit" : side == Side::credit ? "credit" : nullptr;
-}
-
 const char* kept(Index index, const char* off_index, const char* on_index) {
     return index == Index::keep_off ? off_index : on_index;
 }
@@ -119,9 +115,9 @@ void amount_terms(Sql& sql, const Terms& t, Index index) {
 void account_terms(Sql& sql, const Terms& t, Index index) {
     sql << kept(index, " AND +d.account_id = ", " AND d.account_id = ");
     sql.bind(*t.account_id);
-    if (const char* type = side_type(t.conditions.side)) {
+    if (const auto side = wanted_side(t.conditions.side)) {
         sql << " AND d.type = ";
-        sql.bind(std::string(type));
+        sql.bind(bookkeeping::stored_type_text(*side));
     }
 }
 

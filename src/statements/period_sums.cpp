@@ -1,5 +1,6 @@
 #include "statements/period_sums.h"
 
+#include "bookkeeping/line_side.h"
 #include "storage/database.h"
 
 #include <QHash>
@@ -71,10 +72,11 @@ void read_sums(SQLite::Database& db, BookId book, WithBefore with_before, ByMont
         const auto found = position.constFind(query.getColumn(0).getInt64());
         if (found == position.constEnd()) continue;
         const SQLite::Column month_column = query.getColumn(1);
-        const std::string_view type = storage::bytes_of(query.getColumn(2));
+        const bookkeeping::LineSide type =
+            bookkeeping::side_of(storage::bytes_of(query.getColumn(2)));
         const reports::SplitSum sum{query.getColumn(3).getInt64(), query.getColumn(4).getInt64()};
         SideSums side;
-        (type == "debit" ? side.debit : side.credit) = sum;
+        (type == bookkeeping::LineSide::debit ? side.debit : side.credit) = sum;
         if (month_column.isNull()) {
             sums.before[static_cast<std::size_t>(*found)].add(side);
             continue;

@@ -1,7 +1,7 @@
 #include "templates/template_store.h"
 
 #include "bookkeeping/account_label.h"
-#include "bookkeeping/categories.h"
+#include "bookkeeping/line_side.h"
 #include "storage/database.h"
 
 #include <QDateTime>
@@ -270,18 +270,18 @@ std::optional<TemplateId> find_by_name(SQLite::Database& db, BookId book, const 
 void insert_lines(SQLite::Database& db, TemplateId id, const TemplateContent& content) {
     SQLite::Statement insert(
         db, "INSERT INTO template_lines (template_id, side, account, amount) VALUES (?, ?, ?, ?)");
-    const auto write_side = [&](const std::vector<DraftLine>& lines, const QString& side) {
+    const auto write_side = [&](const std::vector<DraftLine>& lines, bookkeeping::LineSide side) {
         for (const DraftLine& line : lines) {
             insert.bind(1, raw(id));
-            insert.bind(2, utf8(side));
+            insert.bind(2, bookkeeping::stored_type_text(side));
             insert.bind(3, utf8(line.account));
             insert.bind(4, utf8(line.amount));
             insert.exec();
             insert.reset();
         }
     };
-    write_side(content.debit_lines, bookkeeping::DEBIT);
-    write_side(content.credit_lines, bookkeeping::CREDIT);
+    write_side(content.debit_lines, bookkeeping::LineSide::debit);
+    write_side(content.credit_lines, bookkeeping::LineSide::credit);
 }
 
 bookkeeping::Status check_name(const QString& name) {
@@ -329,12 +329,13 @@ Result<std::vector<EntryTemplate>> list_templates(const QString& path, const Boo
                 const auto found = index.find(lines.getColumn(0).getInt64());
                 if (found == index.end()) continue;
                 TemplateContent& content = list[found->second].content;
-                const QString side = storage::text_or_empty(lines.getColumn(1));
+                const bookkeeping::LineSide side =
+                    bookkeeping::side_of(storage::bytes_of(lines.getColumn(1)));
                 const DraftLine line{storage::text_or_empty(lines.getColumn(2)),
                                      storage::text_or_empty(lines.getColumn(3))};
-                if (side == bookkeeping::DEBIT) {
+                if (side == bookkeeping::LineSide::debit) {
                     content.debit_lines.push_back(line);
-                } else if (side == bookkeeping::CREDIT) {
+                } else if (side == bookkeeping::LineSide::credit) {
                     content.credit_lines.push_back(line);
                 }
             }

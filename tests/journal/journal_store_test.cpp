@@ -11,6 +11,9 @@ using testing_support::BookTest;
 
 namespace {
 
+constexpr auto DEBIT = bookkeeping::LineSide::debit;
+constexpr auto CREDIT = bookkeeping::LineSide::credit;
+
 class JournalStore : public BookTest {
   protected:
     QStringList lines_of(EntryId id) const {
@@ -51,9 +54,9 @@ TEST_F(JournalStore, SavesANewEntryWithDebitLinesFirst) {
     ASSERT_TRUE(loaded.ok());
     EXPECT_EQ(loaded->entry_date, "2024-04-02");
     EXPECT_EQ(loaded->description, "混合");
-    EXPECT_EQ(loaded->lines, (std::vector<journal::StoredLine>{{"debit", 101, "現金", 1500},
-                                                               {"debit", 102, "普通預金", 20000},
-                                                               {"credit", 401, "売上", 21500}}));
+    EXPECT_EQ(loaded->lines, (std::vector<journal::StoredLine>{{DEBIT, 101, "現金", 1500},
+                                                               {DEBIT, 102, "普通預金", 20000},
+                                                               {CREDIT, 401, "売上", 21500}}));
 }
 
 TEST_F(JournalStore, AccountsAreLookedUpInThisBookOnly) {

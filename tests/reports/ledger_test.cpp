@@ -33,9 +33,9 @@ LedgerRequest request(OptionalBookId book, const std::optional<QString>& account
 QStringList lines_of(const Ledger& ledger) {
     QStringList out;
     for (const auto& t : ledger.transactions) {
-        const QString side = t.side == reports::LineSide::debit    ? QStringLiteral("debit")
-                             : t.side == reports::LineSide::credit ? QStringLiteral("credit")
-                                                                   : QStringLiteral("other");
+        const QString side = t.side == bookkeeping::LineSide::debit    ? QStringLiteral("debit")
+                             : t.side == bookkeeping::LineSide::credit ? QStringLiteral("credit")
+                                                                       : QStringLiteral("other");
         out << QStringLiteral("%1|%2|%3|%4|%5")
                    .arg(ledger.entry_date(t), ledger.full_desc(t), side)
                    .arg(t.amount)
@@ -287,13 +287,13 @@ TEST_F(LedgerTest, CsvDescriptionsAreTheScreensOnes) {
             bookkeeping::write_csv_file(db.path(), reference, [&](bookkeeping::CsvWriter& csv) {
                 for (const auto& t : ledger->transactions) {
                     const QString amount = bookkeeping::format_plain(t.amount);
-                    const auto side = [&](reports::LineSide s) {
+                    const auto side = [&](bookkeeping::LineSide s) {
                         return t.side == s ? bookkeeping::CsvField(amount) : std::nullopt;
                     };
-                    csv.record({ledger->entry_date(t),
-                                bookkeeping::spreadsheet_safe(ledger->full_desc(t)),
-                                side(reports::LineSide::debit), side(reports::LineSide::credit),
-                                bookkeeping::format_plain(t.balance)});
+                    csv.record(
+                        {ledger->entry_date(t), bookkeeping::spreadsheet_safe(ledger->full_desc(t)),
+                         side(bookkeeping::LineSide::debit), side(bookkeeping::LineSide::credit),
+                         bookkeeping::format_plain(t.balance)});
                 }
             }).ok());
         const QByteArray exported = read_file(path);
