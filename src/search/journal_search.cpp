@@ -34,13 +34,9 @@ Failure database_error(const std::exception& e) {
 
 // A blank field is no condition; anything else must be a date.
 Result<std::optional<QString>> read_date(const QString& text, const QString& field) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) return std::optional<QString>();
-    const QDate date = bookkeeping::from_date_text(trimmed);
-    if (!date.isValid())
-        return input_error(field + QStringLiteral("が正しい日付ではありません。YYYY-MM-DD "
-                                                  "の形式で入力してください。"));
-    return std::optional<QString>(bookkeeping::to_date_text(date));
+    return bookkeeping::read_date_field(
+        text, field + QStringLiteral("が正しい日付ではありません。YYYY-MM-DD "
+                                     "の形式で入力してください。"));
 }
 
 bool is_yen(QChar c) {
