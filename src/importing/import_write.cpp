@@ -9,7 +9,7 @@ namespace importing {
 
 bookkeeping::Result<ImportOutcome> write_entries(const QString& db_path, BookId book,
                                                  const std::vector<ImportEntry>& entries,
-                                                 const ImportProgress& progress) {
+                                                 const bookkeeping::Progress& progress) {
     const auto total = static_cast<std::int64_t>(entries.size());
     try {
         SQLite::Database db = storage::open_database(db_path);

@@ -104,7 +104,7 @@ PeriodSums empty_sums(const Period& period) {
 // that the engine's "interrupted" is told apart from a failure.
 class Stopper {
   public:
-    Stopper(sqlite3* handle, const KeepGoing& keep_going)
+    Stopper(sqlite3* handle, const bookkeeping::Progress& keep_going)
         : handle_(handle), keep_going_(keep_going) {
         if (keep_going_) sqlite3_progress_handler(handle_, 20000, &Stopper::on_steps, this);
     }
@@ -119,12 +119,12 @@ class Stopper {
   private:
     static int on_steps(void* self) {
         auto* stopper = static_cast<Stopper*>(self);
-        if (!stopper->stopped_ && !stopper->keep_going_()) stopper->stopped_ = true;
+        if (!stopper->stopped_ && !stopper->keep_going_(0, 0)) stopper->stopped_ = true;
         return stopper->stopped_ ? 1 : 0;
     }
 
     sqlite3* handle_;
-    const KeepGoing& keep_going_;
+    const bookkeeping::Progress& keep_going_;
     bool stopped_ = false;
 };
 
@@ -132,7 +132,7 @@ class Stopper {
 
 bookkeeping::Result<std::optional<std::vector<PeriodSums>>> read_periods(
     const QString& db_path, OptionalBookId book_id, const std::vector<Period>& periods,
-    WithBefore with_before, const KeepGoing& keep_going, ByMonth by_month) {
+    WithBefore with_before, const bookkeeping::Progress& keep_going, ByMonth by_month) {
     std::vector<PeriodSums> all;
     all.reserve(periods.size());
     for (const Period& period : periods)
