@@ -37,11 +37,14 @@ bool display_available() {
 // No window exists yet, so nothing can reach the database while the box is up.
 void ensure_indexes(Dialogs& dialogs, const QString& db_path) {
     bookkeeping::Status built = bookkeeping::Done{};
-    dialogs.run_busy(nullptr,
-                     QStringLiteral("データベースの索引を作成しています。しばらくお待ちください。"),
-                     Stoppable::no, [&](BusyProgress& busy) {
-                         built = storage::ensure_indexes(db_path, [&busy] { busy.advance(0, 0); });
-                     });
+    dialogs.run_busy(
+        nullptr, QStringLiteral("データベースの索引を作成しています。しばらくお待ちください。"),
+        Stoppable::no, [&](BusyProgress& busy) {
+            built =
+                storage::ensure_indexes(db_path, [&busy](std::int64_t done, std::int64_t total) {
+                    return busy.advance(done, total);
+                });
+        });
     if (!built) dialogs.diagnostic(built.failure().text);
 }
 
@@ -51,13 +54,14 @@ void take_daily_snapshot(Dialogs& dialogs, const QString& db_path) {
     const QDateTime now = backup::now();
     if (!QFileInfo::exists(db_path) || !backup::daily_snapshot_due(db_path, now.date())) return;
     bookkeeping::Result<QString> taken = QString();
-    dialogs.run_busy(
-        nullptr, QStringLiteral("バックアップを作成しています..."), Stoppable::no,
-        [&](BusyProgress& busy) {
-            taken = backup::take_snapshot(
-                db_path, backup::Reason::daily, now,
-                [&busy](std::int64_t done, std::int64_t total) { busy.advance(done, total); });
-        });
+    dialogs.run_busy(nullptr, QStringLiteral("バックアップを作成しています..."), Stoppable::no,
+                     [&](BusyProgress& busy) {
+                         taken =
+                             backup::take_snapshot(db_path, backup::Reason::daily, now,
+                                                   [&busy](std::int64_t done, std::int64_t total) {
+                                                       return busy.advance(done, total);
+                                                   });
+                     });
     if (!taken) dialogs.diagnostic(storage::db_diagnostic(taken.failure().text).text);
 }
 

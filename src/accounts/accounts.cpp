@@ -1,5 +1,6 @@
 #include "accounts/accounts.h"
 
+#include "bookkeeping/account_label.h"
 #include "bookkeeping/amounts.h"
 #include "bookkeeping/whole_number.h"
 #include "storage/database.h"
@@ -65,6 +66,24 @@ Result<std::vector<AccountRow>> list_accounts(const QString& db_path, OptionalBo
                             storage::optional_text(query.getColumn(4))});
         }
         return rows;
+    } catch (const std::exception& e) {
+        return storage::db_diagnostic(e);
+    }
+}
+
+Result<QStringList> load_account_labels(const QString& db_path, OptionalBookId book) {
+    if (!book) return QStringList();
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Statement query(
+            db, "SELECT code, name FROM accounts WHERE book_id = ? ORDER BY code ASC, id ASC");
+        query.bind(1, raw(*book));
+        QStringList labels;
+        while (query.executeStep()) {
+            labels.append(bookkeeping::account_label(query.getColumn(0).getInt64(),
+                                                     storage::text_or_empty(query.getColumn(1))));
+        }
+        return labels;
     } catch (const std::exception& e) {
         return storage::db_diagnostic(e);
     }

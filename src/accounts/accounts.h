@@ -4,6 +4,7 @@
 #include "bookkeeping/result.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,10 @@ struct Message {
 // The book's accounts by ascending code; none without a book. Failure: a "DBエラー: {error}"
 // diagnostic.
 Result<std::vector<AccountRow>> list_accounts(const QString& db_path, OptionalBookId book);
+
+// The book's account labels by ascending code, for every view that offers accounts; none without
+// a book. Failure: a "DBエラー: {error}" diagnostic.
+Result<QStringList> load_account_labels(const QString& db_path, OptionalBookId book);
 
 // The stored fields of one account, the code in plain format; none when it does not exist.
 // Failure: "データベースエラー".

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bookkeeping/progress.h"
 #include "bookkeeping/result.h"
 
 #include <QDateTime>
@@ -15,6 +16,7 @@
 // mistaken はい (deleting a book, replacing one from a book file) can be undone.
 namespace backup {
 
+using bookkeeping::Progress;
 using bookkeeping::Result;
 using bookkeeping::Status;
 
@@ -22,9 +24,6 @@ enum class Reason { before_delete, before_replace, daily, before_restore, before
 
 // How a reason reads in the restore window.
 QString reason_text(Reason reason);
-
-// Called between steps of a copy with the pages done and the pages in all.
-using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
 
 // The folder the snapshots of the database at db_path live in.
 QString snapshot_dir(const QString& db_path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bookkeeping/ids.h"
+#include "bookkeeping/progress.h"
 #include "bookkeeping/result.h"
 
 #include <QString>
@@ -11,15 +12,9 @@
 
 namespace bookfile {
 
+using bookkeeping::Progress;
 using bookkeeping::Result;
 using bookkeeping::Status;
-
-// Called now and then during long work so the caller can show progress and repaint. total is 0
-// while the amount of work is not known yet.
-using Progress = std::function<void(std::int64_t done, std::int64_t total)>;
-
-// The same, for work that can be stopped: returning false stops it and undoes what it did.
-using StoppableProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
 
 // Asked when the application already holds a book of the file's book name; true replaces it.
 using ConfirmReplace = std::function<bool(const QString& name)>;
@@ -46,7 +41,7 @@ struct ImportedBook {
 // database is exactly as it was.
 Result<std::optional<ImportedBook>> open_book_file(const QString& db_path, const QString& file_path,
                                                    const ConfirmReplace& confirm_replace,
-                                                   const StoppableProgress& progress = {});
+                                                   const Progress& progress = {});
 
 // Removes the private copies that opening book files left among the temporary files in
 // temp_dir when the copy of the program that made them is no longer running (it crashed or was

@@ -46,7 +46,7 @@ bookkeeping::Failure import_failure(const QString& error) {
 // "interrupted" can be told apart from a failure.
 class Stopper {
   public:
-    explicit Stopper(const StoppableProgress& progress) : progress_(progress) {}
+    explicit Stopper(const Progress& progress) : progress_(progress) {}
 
     bool keep_going() {
         if (!stopped_ && progress_ && !progress_(0, 0)) stopped_ = true;
@@ -68,7 +68,7 @@ class Stopper {
   private:
     static int on_steps(void* self) { return static_cast<Stopper*>(self)->keep_going() ? 0 : 1; }
 
-    const StoppableProgress& progress_;
+    const Progress& progress_;
     bool stopped_ = false;
 };
 
@@ -559,7 +559,7 @@ ImportedBook write_book(SQLite::Database& app, SourceRead& source, bool replace,
 
 Result<std::optional<ImportedBook>> open_book_file(const QString& db_path, const QString& file_path,
                                                    const ConfirmReplace& confirm_replace,
-                                                   const StoppableProgress& progress) {
+                                                   const Progress& progress) {
     Stopper stopper(progress);
     try {
         stopper.check();

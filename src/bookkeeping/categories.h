@@ -16,7 +16,4 @@ std::optional<int> category_order(const QString& category);
 // Assets and expenses are debit-normal; every other text, even an unknown one, is credit-normal.
 bool is_debit_balance_account(const QString& category);
 
-inline const QString DEBIT = QStringLiteral("debit");
-inline const QString CREDIT = QStringLiteral("credit");
-
 }  // namespace bookkeeping

@@ -19,4 +19,12 @@ QDate from_date_text(const QString& text) {
     return QDate(text.left(4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt());
 }
 
+Result<std::optional<QString>> read_date_field(const QString& text, const QString& not_a_date) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return std::optional<QString>();
+    const QDate date = from_date_text(trimmed);
+    if (!date.isValid()) return warning(QStringLiteral("入力エラー"), not_a_date);
+    return std::optional<QString>(to_date_text(date));
+}
+
 }  // namespace bookkeeping

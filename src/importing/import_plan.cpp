@@ -1,17 +1,17 @@
 #include "importing/import_plan.h"
 
 #include "bookkeeping/account_label.h"
-#include "search/text_fold.h"
+#include "bookkeeping/text_fold.h"
 
 namespace importing {
 
 std::optional<QString> rule_account(const std::vector<ImportRule>& rules,
                                     const QString& description) {
-    const QString folded = search::fold(description);
+    const QString folded = bookkeeping::fold(description);
     const ImportRule* best = nullptr;
     qsizetype best_size = 0;
     for (const ImportRule& rule : rules) {
-        const QString text = search::fold(rule.text.trimmed());
+        const QString text = bookkeeping::fold(rule.text.trimmed());
         if (text.isEmpty() || !folded.contains(text)) continue;
         if (!best || text.size() > best_size) {
             best = &rule;

@@ -2,25 +2,17 @@
 
 #include "storage/database.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <stdexcept>
-#include <string>
 
 namespace importing {
 
-using bookkeeping::error;
 using bookkeeping::warning;
-using storage::engine_message;
 using storage::utf8;
 
 QString import_settings_path(const QString& db_path) {
@@ -50,111 +42,25 @@ const char* const SCHEMA_SQL =
     "    UNIQUE (book_id, text)\n"
     ");\n";
 
-struct Damaged : std::runtime_error {
-    using std::runtime_error::runtime_error;
+const storage::SideFile IMPORTS_FILE{
+    APPLICATION_ID,
+    SCHEMA_VERSION,
+    [](SQLite::Database& db) { db.exec(SCHEMA_SQL); },
+    {},
+    {"SELECT id, book_id, header, layout FROM import_layouts",
+     "SELECT id, book_id, text, account FROM import_rules"},
+    QStringLiteral("取り込みの設定のファイルを新しく作れませんでした:\n"),
+    QStringLiteral("取り込みの設定のファイルが壊れていて、別の名前に移せませんでした:\n"),
+    QStringLiteral("取り込みの設定のファイルが壊れていたため、空のファイルで始めます。"
+                   "元のファイルは次の名前で残しました:\n"),
 };
 
-bool is_damage(const SQLite::Exception& e) {
-    const int code = e.getErrorCode() & 0xff;
-    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
-}
-
-int single_int(SQLite::Database& db, const char* sql) {
-    SQLite::Statement query(db, sql);
-    query.executeStep();
-    return query.getColumn(0).getInt();
-}
-
-// Inside the operation's transaction, so that a new file gets its tables with the operation's
-// first write or not at all.
-void ensure_schema(SQLite::Database& db) {
-    const int application_id = single_int(db, "PRAGMA application_id");
-    if (application_id == 0) {
-        if (single_int(db, "SELECT COUNT(*) FROM sqlite_schema") > 0)
-            throw Damaged("not an import settings file");
-        db.exec(SCHEMA_SQL);
-        db.exec("PRAGMA application_id = " + std::to_string(APPLICATION_ID));
-        db.exec("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION));
-        return;
-    }
-    if (application_id != APPLICATION_ID || single_int(db, "PRAGMA user_version") != SCHEMA_VERSION)
-        throw Damaged("not an import settings file");
-    try {
-        SQLite::Statement layouts(db, "SELECT id, book_id, header, layout FROM import_layouts");
-        SQLite::Statement rules(db, "SELECT id, book_id, text, account FROM import_rules");
-    } catch (const SQLite::Exception& e) {
-        if ((e.getErrorCode() & 0xff) == SQLITE_ERROR) throw Damaged("tables missing");
-        throw;
-    }
-}
-
-SQLite::Database open_settings_file(const QString& path) {
-    if (QFileInfo::exists(path)) {
-        SQLite::Database db = storage::open_database(path);
-        db.exec("PRAGMA trusted_schema = OFF");
-        return db;
-    }
-    SQLite::Database db(utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                        storage::BUSY_TIMEOUT_MS);
-    db.exec("PRAGMA trusted_schema = OFF");
-    return db;
-}
-
-std::optional<QString> set_aside(const QString& path) {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = path + QStringLiteral(".damaged-") + stamp;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
-    if (!QFile::rename(path, target)) return std::nullopt;
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const QString companion = path + QLatin1String(suffix);
-        if (QFileInfo::exists(companion)) QFile::rename(companion, target + QLatin1String(suffix));
-    }
-    return target;
-}
-
-// Runs work in one transaction on the settings file, committing once when it succeeds. A damaged
-// file is set aside, the user told through notice, and the work done again on a new file.
+// Runs work in one transaction on the import settings file (see storage::run_in_side_file).
 template <class T>
 bookkeeping::Result<T> run(const QString& path, const QString& failure_prefix,
-                           const SettingsNotice& notice,
+                           const DamageNotice& notice,
                            const std::function<bookkeeping::Result<T>(SQLite::Database&)>& work) {
-    for (int attempt = 0;; ++attempt) {
-        try {
-            SQLite::Database db = open_settings_file(path);
-            SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-            ensure_schema(db);
-            bookkeeping::Result<T> result = work(db);
-            if (result) transaction.commit();
-            return result;
-        } catch (const Damaged&) {
-        } catch (const SQLite::Exception& e) {
-            if (!is_damage(e))
-                return error(QStringLiteral("データベースエラー"),
-                             failure_prefix + engine_message(e));
-        } catch (const std::exception& e) {
-            return error(QStringLiteral("データベースエラー"), failure_prefix + engine_message(e));
-        }
-        if (attempt > 0)
-            return error(
-                QStringLiteral("エラー"),
-                QStringLiteral("取り込みの設定のファイルを新しく作れませんでした:\n") + path);
-        const auto moved = set_aside(path);
-        if (!moved) {
-            return error(
-                QStringLiteral("エラー"),
-                QStringLiteral(
-                    "取り込みの設定のファイルが壊れていて、別の名前に移せませんでした:\n") +
-                    path);
-        }
-        if (notice) {
-            notice(error(
-                QStringLiteral("エラー"),
-                QStringLiteral("取り込みの設定のファイルが壊れていたため、空のファイルで始めます。"
-                               "元のファイルは次の名前で残しました:\n") +
-                    *moved));
-        }
-    }
+    return storage::run_in_side_file<T>(path, IMPORTS_FILE, failure_prefix, notice, work);
 }
 
 QJsonObject to_json(const RememberedLayout& r) {
@@ -214,7 +120,7 @@ std::optional<RememberedLayout> from_json(const QByteArray& text) {
 }  // namespace
 
 bookkeeping::Result<std::vector<KnownLayout>> list_layouts(const QString& path, BookId book,
-                                                           const SettingsNotice& notice) {
+                                                           const DamageNotice& notice) {
     return run<std::vector<KnownLayout>>(
         path, QStringLiteral("取り込みの設定の読み込みに失敗しました: "), notice,
         [book](SQLite::Database& db) -> bookkeeping::Result<std::vector<KnownLayout>> {
@@ -234,7 +140,7 @@ bookkeeping::Result<std::vector<KnownLayout>> list_layouts(const QString& path, 
 }
 
 bookkeeping::Status save_layout(const QString& path, BookId book, const QString& header,
-                                const RememberedLayout& remembered, const SettingsNotice& notice) {
+                                const RememberedLayout& remembered, const DamageNotice& notice) {
     if (header.isEmpty()) {
         return warning(QStringLiteral("入力エラー"),
                        QStringLiteral("見出しの行がないため、列の割り当てを覚えられません。"));
@@ -260,7 +166,7 @@ bookkeeping::Status save_layout(const QString& path, BookId book, const QString&
 }
 
 bookkeeping::Result<std::vector<ImportRule>> list_rules(const QString& path, BookId book,
-                                                        const SettingsNotice& notice) {
+                                                        const DamageNotice& notice) {
     return run<std::vector<ImportRule>>(
         path, QStringLiteral("取り込みの設定の読み込みに失敗しました: "), notice,
         [book](SQLite::Database& db) -> bookkeeping::Result<std::vector<ImportRule>> {
@@ -277,7 +183,7 @@ bookkeeping::Result<std::vector<ImportRule>> list_rules(const QString& path, Boo
 }
 
 bookkeeping::Status save_rule(const QString& path, BookId book, const ImportRule& rule,
-                              const SettingsNotice& notice) {
+                              const DamageNotice& notice) {
     const ImportRule trimmed{rule.text.trimmed(), rule.account.trimmed()};
     if (trimmed.text.isEmpty() || trimmed.account.isEmpty()) {
         return warning(QStringLiteral("入力エラー"),

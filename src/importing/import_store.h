@@ -4,6 +4,7 @@
 #include "bookkeeping/result.h"
 #include "importing/import_plan.h"
 #include "importing/statement_layout.h"
+#include "storage/side_file.h"
 
 #include <QString>
 
@@ -34,24 +35,23 @@ struct KnownLayout {
     RememberedLayout remembered;
 };
 
-// Told once when the file was found damaged and set aside; the failure is what the user is shown.
-using SettingsNotice = std::function<void(const bookkeeping::Failure&)>;
+using storage::DamageNotice;
 
 // The book's layouts, newest first. Failure: "データベースエラー".
 bookkeeping::Result<std::vector<KnownLayout>> list_layouts(const QString& path, BookId book,
-                                                           const SettingsNotice& notice);
+                                                           const DamageNotice& notice);
 // Remembers the layout under header for the book, replacing one there was. Failures:
 // "入力エラー" for an empty header, "データベースエラー".
 bookkeeping::Status save_layout(const QString& path, BookId book, const QString& header,
-                                const RememberedLayout& remembered, const SettingsNotice& notice);
+                                const RememberedLayout& remembered, const DamageNotice& notice);
 
 // The book's rules in the order they were made. Failure: "データベースエラー".
 bookkeeping::Result<std::vector<ImportRule>> list_rules(const QString& path, BookId book,
-                                                        const SettingsNotice& notice);
+                                                        const DamageNotice& notice);
 // Adds the rule, or gives an existing rule of the same text this account. Failures: "入力エラー"
 // for an empty text or account, "データベースエラー".
 bookkeeping::Status save_rule(const QString& path, BookId book, const ImportRule& rule,
-                              const SettingsNotice& notice);
+                              const DamageNotice& notice);
 
 // A remembered layout fitted to records: the header is looked for among the first records, and
 // the rows placed after it. None when no layout's header is there.

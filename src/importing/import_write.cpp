@@ -1,5 +1,6 @@
 #include "importing/import_write.h"
 
+#include "bookkeeping/line_side.h"
 #include "storage/database.h"
 #include "storage/tracked_write.h"
 
@@ -9,7 +10,7 @@ namespace importing {
 
 bookkeeping::Result<ImportOutcome> write_entries(const QString& db_path, BookId book,
                                                  const std::vector<ImportEntry>& entries,
-                                                 const ImportProgress& progress) {
+                                                 const bookkeeping::Progress& progress) {
     const auto total = static_cast<std::int64_t>(entries.size());
     try {
         SQLite::Database db = storage::open_database(db_path);
@@ -37,8 +38,8 @@ bookkeeping::Result<ImportOutcome> write_entries(const QString& db_path, BookId 
         SQLite::Statement insert_line(
             db,
             "INSERT INTO journal_details (entry_id, account_id, type, amount) VALUES (?, ?, ?, ?)");
-        const std::string debit = "debit";
-        const std::string credit = "credit";
+        const std::string debit = bookkeeping::stored_type_text(bookkeeping::LineSide::debit);
+        const std::string credit = bookkeeping::stored_type_text(bookkeeping::LineSide::credit);
         for (std::int64_t done = 0; done < total; ++done) {
             if (progress && done % 500 == 0 && !progress(done, total))
                 return ImportOutcome{0, true};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bookkeeping/ids.h"
+#include "bookkeeping/progress.h"
 #include "bookkeeping/result.h"
 #include "importing/import_entry.h"
 
@@ -18,14 +19,11 @@ struct ImportOutcome {
     friend bool operator==(const ImportOutcome&, const ImportOutcome&) = default;
 };
 
-// Told how many entries are written of how many; false stops the import.
-using ImportProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
-
 // Writes every entry into the book in one transaction that commits once, after checking that
 // every account is the book's. Stopped or failed, nothing is written. Failures: "エラー" for an
 // account no longer in the book, "データベースエラー", "取り込みに失敗しました: {error}".
 bookkeeping::Result<ImportOutcome> write_entries(const QString& db_path, BookId book,
                                                  const std::vector<ImportEntry>& entries,
-                                                 const ImportProgress& progress = {});
+                                                 const bookkeeping::Progress& progress = {});
 
 }  // namespace importing

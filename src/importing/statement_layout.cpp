@@ -1,8 +1,8 @@
 #include "importing/statement_layout.h"
 
+#include "bookkeeping/text_fold.h"
 #include "importing/statement_amount.h"
 #include "importing/statement_date.h"
-#include "search/text_fold.h"
 
 #include <algorithm>
 
@@ -54,8 +54,8 @@ void set_signed(StatementRow& row, std::int64_t value, bool positive_is_in) {
 class RowReader {
   public:
     explicit RowReader(const StatementLayout& layout) : layout_(layout) {
-        in_folded_ = search::fold(layout.in_text.trimmed());
-        out_folded_ = search::fold(layout.out_text.trimmed());
+        in_folded_ = bookkeeping::fold(layout.in_text.trimmed());
+        out_folded_ = bookkeeping::fold(layout.out_text.trimmed());
     }
 
     StatementRow read(const CsvRecord& record) const {
@@ -132,7 +132,7 @@ class RowReader {
                     missing(row, layout_.direction_column);
                     return;
                 }
-                const QString said = search::fold(direction->trimmed());
+                const QString said = bookkeeping::fold(direction->trimmed());
                 const bool in = !in_folded_.isEmpty() && said.contains(in_folded_);
                 const bool out = !out_folded_.isEmpty() && said.contains(out_folded_);
                 if (in == out) {

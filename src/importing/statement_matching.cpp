@@ -1,8 +1,8 @@
 #include "importing/statement_matching.h"
 
-#include "bookkeeping/categories.h"
+#include "bookkeeping/line_side.h"
+#include "bookkeeping/text_fold.h"
 #include "importing/import_entry.h"
-#include "search/text_fold.h"
 #include "storage/database.h"
 
 #include <algorithm>
@@ -20,8 +20,8 @@ using storage::bytes_of;
 
 std::string key_of_stored(std::string_view utf8) {
     // Most descriptions are kana, kanji and ASCII that folding leaves as they are: no decoding.
-    if (search::fold_is_identity(utf8)) return std::string(utf8);
-    return search::fold(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())))
+    if (bookkeeping::fold_is_identity(utf8)) return std::string(utf8);
+    return bookkeeping::fold(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())))
         .toStdString();
 }
 
@@ -39,8 +39,9 @@ std::optional<AccountId> counter_of(SQLite::Database& db, const Newest& newest,
                             "SELECT account_id FROM journal_details WHERE entry_id = ? "
                             "AND type = ? AND account_id <> ? ORDER BY id LIMIT 1");
     query.bind(1, newest.entry);
-    query.bind(2,
-               storage::utf8(newest.statement_on_debit ? bookkeeping::CREDIT : bookkeeping::DEBIT));
+    query.bind(
+        2, bookkeeping::stored_type_text(newest.statement_on_debit ? bookkeeping::LineSide::credit
+                                                                   : bookkeeping::LineSide::debit));
     query.bind(3, raw(statement_account));
     if (!query.executeStep()) return std::nullopt;
     return AccountId{query.getColumn(0).getInt64()};
@@ -83,9 +84,9 @@ bookkeeping::Result<StatementMatches> match_statement(const QString& db_path, Bo
         lines.bind(2, raw(book));
         std::map<LineKey, int> booked;
         while (lines.executeStep()) {
-            const std::string_view type = bytes_of(lines.getColumn(3));
-            const bool debit = type == "debit";
-            if (!debit && type != "credit") continue;
+            const bookkeeping::LineSide side = bookkeeping::side_of(bytes_of(lines.getColumn(3)));
+            if (side == bookkeeping::LineSide::other) continue;
+            const bool debit = side == bookkeeping::LineSide::debit;
             const std::string_view date = bytes_of(lines.getColumn(1));
             if (date >= first_date && date <= last_date)
                 ++booked[{std::string(date), debit, lines.getColumn(4).getInt64()}];
@@ -178,9 +179,10 @@ bookkeeping::Result<std::vector<bool>> match_entries(
                                   ? std::nullopt
                                   : std::optional<std::string>(query.getColumn(2).getString());
             }
-            lines.emplace_back(query.getColumn(3).getInt64(),
-                               bytes_of(query.getColumn(4)) == "debit",
-                               query.getColumn(5).getInt64());
+            lines.emplace_back(
+                query.getColumn(3).getInt64(),
+                bookkeeping::side_of(bytes_of(query.getColumn(4))) == bookkeeping::LineSide::debit,
+                query.getColumn(5).getInt64());
         }
         close();
         for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -2,7 +2,7 @@
 
 #include "bookkeeping/account_label.h"
 #include "bookkeeping/amounts.h"
-#include "bookkeeping/categories.h"
+#include "bookkeeping/line_side.h"
 #include "bookkeeping/whole_number.h"
 #include "journal/balance_status.h"
 
@@ -17,9 +17,9 @@ EntryDraft copy_entry(const StoredEntry& entry, CopyKind kind, const QString& da
     for (const StoredLine& line : entry.lines) {
         const DraftLine shown{bookkeeping::account_label(line.code, line.name),
                               bookkeeping::format_plain(line.amount)};
-        if (line.type == bookkeeping::DEBIT) {
+        if (line.side == bookkeeping::LineSide::debit) {
             (swap ? draft.credit_lines : draft.debit_lines).push_back(shown);
-        } else if (line.type == bookkeeping::CREDIT) {
+        } else if (line.side == bookkeeping::LineSide::credit) {
             (swap ? draft.debit_lines : draft.credit_lines).push_back(shown);
         }
     }

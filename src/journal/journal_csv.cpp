@@ -23,13 +23,9 @@ namespace journal {
 
 namespace {
 
+using bookkeeping::LineSide;
+using bookkeeping::side_of;
 using storage::bytes_of;
-
-JournalLines::Side side_of(std::string_view type) {
-    if (type == "debit") return JournalLines::Side::debit;
-    if (type == "credit") return JournalLines::Side::credit;
-    return JournalLines::Side::other;
-}
 
 constexpr std::uint32_t NONE = UINT32_MAX;
 
@@ -142,7 +138,7 @@ struct UnorderedLine {
     std::int64_t id;
     std::uint32_t entry;
     std::uint32_t account;
-    JournalLines::Side side;
+    LineSide side;
     std::int64_t amount;
 };
 
@@ -173,8 +169,8 @@ std::optional<std::vector<UnorderedLine>> read_lines_in_table_order(
         const auto account = accounts.constFind(account_id.getInt64());
         if (account == accounts.constEnd()) continue;
         const SQLite::Column type = lines.getColumn(3);
-        const JournalLines::Side side = side_of(bytes_of(type));
-        if (!type.isText() || side == JournalLines::Side::other) return std::nullopt;
+        const LineSide side = side_of(bytes_of(type));
+        if (!type.isText() || side == LineSide::other) return std::nullopt;
         read.push_back(
             {lines.getColumn(0).getInt64(), entry, *account, side, lines.getColumn(4).getInt64()});
     }
@@ -292,8 +288,8 @@ bookkeeping::Status export_journal_csv(const QString& db_path, BookId book, cons
             char digits[24];
             const auto end = std::to_chars(std::begin(digits), std::end(digits), line.amount).ptr;
             const QByteArrayView amount(digits, end - digits);
-            const bool debit = line.side == JournalLines::Side::debit;
-            const bool credit = line.side == JournalLines::Side::credit;
+            const bool debit = line.side == LineSide::debit;
+            const bool credit = line.side == LineSide::credit;
             csv.encoded_record({entry, accounts[line.account], debit ? amount : QByteArrayView(),
                                 credit ? amount : QByteArrayView()});
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bookkeeping/ids.h"
+#include "bookkeeping/line_side.h"
 #include "bookkeeping/result.h"
 
 #include <QByteArray>
@@ -30,12 +31,11 @@ struct JournalLines {
         std::int64_t code = 0;
         QString name;
     };
-    enum class Side : std::uint8_t { debit, credit, other };
     struct Line {
         std::uint32_t entry = 0;    // position in entries
         std::uint32_t account = 0;  // position in accounts
         std::int64_t amount = 0;
-        Side side = Side::other;  // a type other than debit or credit fills neither column
+        bookkeeping::LineSide side = bookkeeping::LineSide::other;  // other fills neither column
     };
     std::vector<Entry> entries;  // by date, then id
     std::vector<Account> accounts;

@@ -1,7 +1,7 @@
 #include "journal/journal_page.h"
 
 #include "bookkeeping/amounts.h"
-#include "bookkeeping/categories.h"
+#include "bookkeeping/line_side.h"
 #include "storage/database.h"
 
 #include <QHash>
@@ -71,11 +71,12 @@ void read_page_lines(SQLite::Database& db, std::vector<PageRow>& rows) {
         lines.bind(static_cast<int>(i + 1), raw(rows[i].id));
     while (lines.executeStep()) {
         PageRow& row = rows[position.value(lines.getColumn(0).getInt64())];
-        const QString type = storage::text_or_empty(lines.getColumn(1));
+        const bookkeeping::LineSide side =
+            bookkeeping::side_of(storage::bytes_of(lines.getColumn(1)));
         SummaryLine line{storage::text_or_empty(lines.getColumn(2)), lines.getColumn(3).getInt64()};
-        if (type == bookkeeping::DEBIT) {
+        if (side == bookkeeping::LineSide::debit) {
             row.debit_lines.push_back(std::move(line));
-        } else if (type == bookkeeping::CREDIT) {
+        } else if (side == bookkeeping::LineSide::credit) {
             row.credit_lines.push_back(std::move(line));
         }
     }

@@ -1,7 +1,6 @@
 #include "journal/journal_store.h"
 
-#include "bookkeeping/account_label.h"
-#include "bookkeeping/categories.h"
+#include "bookkeeping/line_side.h"
 #include "storage/database.h"
 #include "storage/tracked_write.h"
 
@@ -13,24 +12,6 @@ using bookkeeping::Failure;
 using storage::engine_message;
 using storage::open_database;
 using storage::utf8;
-
-Result<QStringList> load_account_labels(const QString& db_path, OptionalBookId book) {
-    if (!book) return QStringList();
-    try {
-        SQLite::Database db = open_database(db_path);
-        SQLite::Statement query(
-            db, "SELECT code, name FROM accounts WHERE book_id = ? ORDER BY code ASC, id ASC");
-        query.bind(1, raw(*book));
-        QStringList labels;
-        while (query.executeStep()) {
-            labels.append(bookkeeping::account_label(query.getColumn(0).getInt64(),
-                                                     storage::text_or_empty(query.getColumn(1))));
-        }
-        return labels;
-    } catch (const std::exception& e) {
-        return storage::db_diagnostic(e);
-    }
-}
 
 namespace {
 
@@ -56,13 +37,13 @@ EntryLines read_entry_lines(SQLite::Database& db, EntryId id) {
     lines.bind(1, raw(id));
     EntryLines result;
     while (lines.executeStep()) {
-        const QString type = storage::text_or_empty(lines.getColumn(0));
-        const bool known_side = type == bookkeeping::DEBIT || type == bookkeeping::CREDIT;
-        if (!known_side || lines.getColumn(1).getInt() == 0) {
+        const bookkeeping::LineSide side =
+            bookkeeping::side_of(storage::bytes_of(lines.getColumn(0)));
+        if (side == bookkeeping::LineSide::other || lines.getColumn(1).getInt() == 0) {
             ++result.unshown;
             continue;
         }
-        result.shown.push_back({type, lines.getColumn(2).getInt64(),
+        result.shown.push_back({side, lines.getColumn(2).getInt64(),
                                 storage::text_or_empty(lines.getColumn(3)),
                                 lines.getColumn(4).getInt64()});
     }
@@ -116,8 +97,8 @@ namespace {
 void insert_lines(SQLite::Database& db, EntryId entry, const CheckedEntry& checked) {
     SQLite::Statement insert(
         db, "INSERT INTO journal_details (entry_id, account_id, type, amount) VALUES (?, ?, ?, ?)");
-    const auto write_side = [&](const std::vector<CheckedLine>& lines, const QString& type) {
-        const std::string type_text = utf8(type);
+    const auto write_side = [&](const std::vector<CheckedLine>& lines, bookkeeping::LineSide side) {
+        const std::string type_text = bookkeeping::stored_type_text(side);
         for (const CheckedLine& line : lines) {
             insert.bind(1, raw(entry));
             insert.bind(2, raw(line.account));
@@ -127,8 +108,8 @@ void insert_lines(SQLite::Database& db, EntryId entry, const CheckedEntry& check
             insert.reset();
         }
     };
-    write_side(checked.debit_lines, bookkeeping::DEBIT);
-    write_side(checked.credit_lines, bookkeeping::CREDIT);
+    write_side(checked.debit_lines, bookkeeping::LineSide::debit);
+    write_side(checked.credit_lines, bookkeeping::LineSide::credit);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "bookkeeping/ids.h"
+#include "bookkeeping/line_side.h"
 #include "bookkeeping/result.h"
 #include "journal/entry_draft.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -16,12 +16,8 @@ namespace journal {
 using bookkeeping::Result;
 using bookkeeping::Status;
 
-// The book's account labels by ascending code, for every view that offers accounts; none without
-// a book. Failure: a "DBエラー: {error}" diagnostic.
-Result<QStringList> load_account_labels(const QString& db_path, OptionalBookId book);
-
 struct StoredLine {
-    QString type;
+    bookkeeping::LineSide side = bookkeeping::LineSide::other;
     std::int64_t code = 0;
     QString name;
     std::int64_t amount = 0;

@@ -1,6 +1,7 @@
 #include "pdf/report_rows.h"
 
 #include "bookkeeping/amounts.h"
+#include "bookkeeping/line_side.h"
 #include "reports/ledger.h"
 #include "reports/trial_balance.h"
 #include "storage/database.h"
@@ -184,18 +185,21 @@ bookkeeping::Status JournalRows::each_row(const std::function<bool(const Row&)>&
         std::optional<std::int64_t> entry;
         while (lines.executeStep()) {
             const std::int64_t id = lines.getColumn(0).getInt64();
-            const std::string type = lines.getColumn(5).getString();
+            const bookkeeping::LineSide side =
+                bookkeeping::side_of(storage::bytes_of(lines.getColumn(5)));
             const std::int64_t amount = lines.getColumn(6).getInt64();
             // A type other than debit or credit fills neither column, as in the CSV.
-            row.debit = type == "debit" ? amount : 0;
-            row.credit = type == "credit" ? amount : 0;
+            const bool is_debit = side == bookkeeping::LineSide::debit;
+            const bool is_credit = side == bookkeeping::LineSide::credit;
+            row.debit = is_debit ? amount : 0;
+            row.credit = is_credit ? amount : 0;
             row.cells = {QString::number(id),
                          storage::text_or_empty(lines.getColumn(1)),
                          storage::text_or_empty(lines.getColumn(2)),
                          bookkeeping::format_plain(lines.getColumn(3).getInt64()),
                          storage::text_or_empty(lines.getColumn(4)),
-                         type == "debit" ? format_grouped(amount) : QString(),
-                         type == "credit" ? format_grouped(amount) : QString()};
+                         is_debit ? format_grouped(amount) : QString(),
+                         is_credit ? format_grouped(amount) : QString()};
             row.joins_previous = entry == id;
             row.page_top_cells.clear();
             if (row.joins_previous) {
@@ -224,8 +228,8 @@ bookkeeping::Status LedgerRows::each_row(const std::function<bool(const Row&)>& 
     reports::SplitSum debit;
     reports::SplitSum credit;
     for (const auto& line : ledger_.transactions) {
-        const bool is_debit = line.side == reports::LineSide::debit;
-        const bool is_credit = line.side == reports::LineSide::credit;
+        const bool is_debit = line.side == bookkeeping::LineSide::debit;
+        const bool is_credit = line.side == bookkeeping::LineSide::credit;
         row.cells = {ledger_.entry_date(line), ledger_.full_desc(line),
                      is_debit ? format_grouped(line.amount) : QString(),
                      is_credit ? format_grouped(line.amount) : QString(),

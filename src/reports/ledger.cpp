@@ -5,6 +5,7 @@
 #include "bookkeeping/categories.h"
 #include "bookkeeping/csv.h"
 #include "bookkeeping/date_text.h"
+#include "bookkeeping/line_side.h"
 #include "reports/exact_sum.h"
 #include "storage/database.h"
 
@@ -18,6 +19,9 @@
 namespace reports {
 
 namespace {
+
+using bookkeeping::LineSide;
+using bookkeeping::side_of;
 
 using bookkeeping::Failure;
 
@@ -149,18 +153,15 @@ std::optional<std::int64_t> opening_balance(SQLite::Database& db, BookId book,
     sums.bind(3, storage::utf8(start));
     SplitSum opening;
     while (sums.executeStep()) {
-        const std::string_view type = bytes_of(sums.getColumn(0));
+        const LineSide side = side_of(bytes_of(sums.getColumn(0)));
         const SplitSum sum{sums.getColumn(1).getInt64(), sums.getColumn(2).getInt64()};
-        if (type == (account.debit_normal ? "debit" : "credit")) opening.add(sum);
-        if (type == (account.debit_normal ? "credit" : "debit")) opening.subtract(sum);
+        if (side == LineSide::other) continue;
+        if ((side == LineSide::debit) == account.debit_normal)
+            opening.add(sum);
+        else
+            opening.subtract(sum);
     }
     return opening.value();
-}
-
-LineSide side_of(std::string_view type) {
-    if (type == "debit") return LineSide::debit;
-    if (type == "credit") return LineSide::credit;
-    return LineSide::other;
 }
 
 // Appends bytes to the ledger's text store; none once the store would outgrow its 32-bit offsets.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bookkeeping/ids.h"
+#include "bookkeeping/line_side.h"
 #include "bookkeeping/result.h"
 
 #include <QByteArray>
@@ -32,10 +33,6 @@ struct TextRef {
     std::uint32_t size = 0;
 };
 
-// A line's type: "debit", "credit", or any other text, which only a book file can bring and
-// which fills neither column and moves no balance, as in the trial balance.
-enum class LineSide : std::uint8_t { debit, credit, other };
-
 // One line of the account within the period. Its texts live in the ledger's store, so a ledger
 // of a hundred thousand lines costs a few tens of bytes a line besides the descriptions' own
 // bytes, and reading it allocates nothing per line.
@@ -45,7 +42,7 @@ struct LedgerTransaction {
     TextRef entry_date;
     TextRef description;
     std::int32_t counter = -1;  // index into counter_names; -1 when no account is on the other side
-    LineSide side = LineSide::other;
+    bookkeeping::LineSide side = bookkeeping::LineSide::other;
     bool has_description = false;
 };
 

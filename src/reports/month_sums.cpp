@@ -1,5 +1,6 @@
 #include "reports/month_sums.h"
 
+#include "bookkeeping/line_side.h"
 #include "storage/database.h"
 #include "storage/tracked_write.h"
 
@@ -43,11 +44,12 @@ struct Key {
 
 void add_line(MonthCell& cell, std::string_view type, const SplitSum& amount, std::int64_t lines) {
     cell.lines += lines;
-    if (type == "debit") {
+    const bookkeeping::LineSide side = bookkeeping::side_of(type);
+    if (side == bookkeeping::LineSide::debit) {
         cell.debit.add(amount);
         cell.debit_lines += lines;
     }
-    if (type == "credit") {
+    if (side == bookkeeping::LineSide::credit) {
         cell.credit.add(amount);
         cell.credit_lines += lines;
     }

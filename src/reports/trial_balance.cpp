@@ -2,6 +2,7 @@
 
 #include "bookkeeping/amounts.h"
 #include "bookkeeping/categories.h"
+#include "bookkeeping/line_side.h"
 #include "reports/month_sums.h"
 #include "storage/database.h"
 
@@ -71,11 +72,12 @@ std::vector<AccountSums> read_account_sums(SQLite::Database& db, BookId book,
     while (sum_query.executeStep()) {
         const auto found = position.constFind(sum_query.getColumn(0).getInt64());
         if (found == position.constEnd()) continue;
-        const std::string type = sum_query.getColumn(1).getString();
+        const bookkeeping::LineSide side =
+            bookkeeping::side_of(storage::bytes_of(sum_query.getColumn(1)));
         const SplitSum sum{sum_query.getColumn(2).getInt64(), sum_query.getColumn(3).getInt64()};
-        if (type == "debit")
+        if (side == bookkeeping::LineSide::debit)
             accounts[*found].debit.add(sum);
-        else if (type == "credit")
+        else if (side == bookkeeping::LineSide::credit)
             accounts[*found].credit.add(sum);
     }
     return accounts;

@@ -2,11 +2,11 @@
 
 #include "bookkeeping/account_label.h"
 #include "bookkeeping/date_text.h"
+#include "bookkeeping/text_fold.h"
 #include "bookkeeping/whole_number.h"
 #include "journal/journal_csv.h"
 #include "reports/exact_sum.h"
 #include "search/search_sql.h"
-#include "search/text_fold.h"
 #include "storage/database.h"
 
 #include <algorithm>
@@ -34,13 +34,9 @@ Failure database_error(const std::exception& e) {
 
 // A blank field is no condition; anything else must be a date.
 Result<std::optional<QString>> read_date(const QString& text, const QString& field) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) return std::optional<QString>();
-    const QDate date = bookkeeping::from_date_text(trimmed);
-    if (!date.isValid())
-        return input_error(field + QStringLiteral("が正しい日付ではありません。YYYY-MM-DD "
-                                                  "の形式で入力してください。"));
-    return std::optional<QString>(bookkeeping::to_date_text(date));
+    return bookkeeping::read_date_field(
+        text, field + QStringLiteral("が正しい日付ではありません。YYYY-MM-DD "
+                                     "の形式で入力してください。"));
 }
 
 bool is_yen(QChar c) {
@@ -129,7 +125,7 @@ Result<SearchConditions> read_conditions(const SearchInput& input) {
         }
         conditions.side = input.side;
     }
-    conditions.folded_text = fold(input.text.trimmed());
+    conditions.folded_text = bookkeeping::fold(input.text.trimmed());
     return conditions;
 }
 

@@ -2,6 +2,7 @@
 
 #include "bookkeeping/amounts.h"
 #include "bookkeeping/ids.h"
+#include "bookkeeping/line_side.h"
 #include "bookkeeping/result.h"
 #include "journal/journal_page.h"
 
@@ -16,7 +17,22 @@ namespace search {
 using bookkeeping::Result;
 using bookkeeping::Status;
 
-enum class Side { either, debit, credit };
+// The side an account condition asks for: 借方, 貸方 or どちらでも. A line whose type is neither
+// debit nor credit is on no side a filter can ask for.
+enum class SideFilter { either, debit, credit };
+
+// The line side a filter keeps; none for either.
+constexpr std::optional<bookkeeping::LineSide> wanted_side(SideFilter filter) {
+    switch (filter) {
+        case SideFilter::debit:
+            return bookkeeping::LineSide::debit;
+        case SideFilter::credit:
+            return bookkeeping::LineSide::credit;
+        case SideFilter::either:
+            break;
+    }
+    return std::nullopt;
+}
 
 // What the search window's fields hold, as typed.
 struct SearchInput {
@@ -25,7 +41,7 @@ struct SearchInput {
     QString amount_from;
     QString amount_to;
     QString account;
-    Side side = Side::either;
+    SideFilter side = SideFilter::either;
     QString text;
 };
 
@@ -36,9 +52,9 @@ struct SearchConditions {
     std::optional<std::int64_t> amount_from;  // some line's amount, inclusive
     std::optional<std::int64_t> amount_to;
     std::optional<std::int64_t> account_code;  // some line of this account ...
-    QString account_name;      // ... or of the account of this name, when no code was typed ...
-    Side side = Side::either;  // ... on this side
-    QString folded_text;       // fold() of the typed text; empty for none
+    QString account_name;  // ... or of the account of this name, when no code was typed ...
+    SideFilter side = SideFilter::either;  // ... on this side
+    QString folded_text;                   // fold() of the typed text; empty for none
 
     friend bool operator==(const SearchConditions&, const SearchConditions&) = default;
 };

@@ -1,6 +1,6 @@
 #include "search/search_sql.h"
 
-#include "search/text_fold.h"
+#include "bookkeeping/text_fold.h"
 #include "storage/database.h"
 
 #include <sqlite3.h>
@@ -22,14 +22,11 @@ void folded_contains_sql(sqlite3_context* context, int, sqlite3_value** argv) {
     const std::size_t text_size = static_cast<std::size_t>(sqlite3_value_bytes(argv[0]));
     const auto* needle = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
     const std::size_t needle_size = static_cast<std::size_t>(sqlite3_value_bytes(argv[1]));
-    sqlite3_result_int(context, folded_contains(std::string_view(text ? text : "", text_size),
-                                                std::string_view(needle ? needle : "", needle_size))
-                                    ? 1
-                                    : 0);
-}
-
-const char* side_type(Side side) {
-    return side == Side::debit ? "debit" : side == Side::credit ? "credit" : nullptr;
+    sqlite3_result_int(
+        context, bookkeeping::folded_contains(std::string_view(text ? text : "", text_size),
+                                              std::string_view(needle ? needle : "", needle_size))
+                     ? 1
+                     : 0);
 }
 
 const char* kept(Index index, const char* off_index, const char* on_index) {
@@ -118,9 +115,9 @@ void amount_terms(Sql& sql, const Terms& t, Index index) {
 void account_terms(Sql& sql, const Terms& t, Index index) {
     sql << kept(index, " AND +d.account_id = ", " AND d.account_id = ");
     sql.bind(*t.account_id);
-    if (const char* type = side_type(t.conditions.side)) {
+    if (const auto side = wanted_side(t.conditions.side)) {
         sql << " AND d.type = ";
-        sql.bind(std::string(type));
+        sql.bind(bookkeeping::stored_type_text(*side));
     }
 }
 

@@ -55,18 +55,18 @@ Period preset_period(Preset preset, int first_month, const QDate& today) {
 }
 
 bookkeeping::Result<Period> read_period(const QString& start_text, const QString& end_text) {
-    const QString start_trimmed = start_text.trimmed();
-    const QString end_trimmed = end_text.trimmed();
-    if (start_trimmed.isEmpty() || end_trimmed.isEmpty())
+    if (start_text.trimmed().isEmpty() || end_text.trimmed().isEmpty())
         return input_error(QStringLiteral("期首と期末の日付を入力してください。"));
-    const QDate start = bookkeeping::from_date_text(start_trimmed);
-    if (!start.isValid())
-        return input_error(QStringLiteral(
-            "期首が正しい日付ではありません。YYYY-MM-DD の形式で入力してください。"));
-    const QDate end = bookkeeping::from_date_text(end_trimmed);
-    if (!end.isValid())
-        return input_error(QStringLiteral(
-            "期末が正しい日付ではありません。YYYY-MM-DD の形式で入力してください。"));
+    const auto start_field = bookkeeping::read_date_field(
+        start_text,
+        QStringLiteral("期首が正しい日付ではありません。YYYY-MM-DD の形式で入力してください。"));
+    if (!start_field) return start_field.failure();
+    const auto end_field = bookkeeping::read_date_field(
+        end_text,
+        QStringLiteral("期末が正しい日付ではありません。YYYY-MM-DD の形式で入力してください。"));
+    if (!end_field) return end_field.failure();
+    const QDate start = bookkeeping::from_date_text(**start_field);
+    const QDate end = bookkeeping::from_date_text(**end_field);
     if (start > end) return input_error(QStringLiteral("期首が期末より後になっています。"));
     if (month_number(end) - month_number(start) >= MAX_MONTHS)
         return input_error(QStringLiteral("期間は100年以内で指定してください。"));

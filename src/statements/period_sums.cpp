@@ -1,5 +1,6 @@
 #include "statements/period_sums.h"
 
+#include "bookkeeping/line_side.h"
 #include "reports/month_sums.h"
 #include "storage/database.h"
 
@@ -72,10 +73,11 @@ void read_sums(SQLite::Database& db, BookId book, WithBefore with_before, ByMont
         const auto found = position.constFind(query.getColumn(0).getInt64());
         if (found == position.constEnd()) continue;
         const SQLite::Column month_column = query.getColumn(1);
-        const std::string_view type = storage::bytes_of(query.getColumn(2));
+        const bookkeeping::LineSide type =
+            bookkeeping::side_of(storage::bytes_of(query.getColumn(2)));
         const reports::SplitSum sum{query.getColumn(3).getInt64(), query.getColumn(4).getInt64()};
         SideSums side;
-        (type == "debit" ? side.debit : side.credit) = sum;
+        (type == bookkeeping::LineSide::debit ? side.debit : side.credit) = sum;
         if (month_column.isNull()) {
             sums.before[static_cast<std::size_t>(*found)].add(side);
             continue;
@@ -160,7 +162,7 @@ PeriodSums empty_sums(const Period& period) {
 // that the engine's "interrupted" is told apart from a failure.
 class Stopper {
   public:
-    Stopper(sqlite3* handle, const KeepGoing& keep_going)
+    Stopper(sqlite3* handle, const bookkeeping::Progress& keep_going)
         : handle_(handle), keep_going_(keep_going) {
         if (keep_going_) sqlite3_progress_handler(handle_, 20000, &Stopper::on_steps, this);
     }
@@ -175,12 +177,12 @@ class Stopper {
   private:
     static int on_steps(void* self) {
         auto* stopper = static_cast<Stopper*>(self);
-        if (!stopper->stopped_ && !stopper->keep_going_()) stopper->stopped_ = true;
+        if (!stopper->stopped_ && !stopper->keep_going_(0, 0)) stopper->stopped_ = true;
         return stopper->stopped_ ? 1 : 0;
     }
 
     sqlite3* handle_;
-    const KeepGoing& keep_going_;
+    const bookkeeping::Progress& keep_going_;
     bool stopped_ = false;
 };
 
@@ -188,7 +190,7 @@ class Stopper {
 
 bookkeeping::Result<std::optional<std::vector<PeriodSums>>> read_periods(
     const QString& db_path, OptionalBookId book_id, const std::vector<Period>& periods,
-    WithBefore with_before, const KeepGoing& keep_going, ByMonth by_month) {
+    WithBefore with_before, const bookkeeping::Progress& keep_going, ByMonth by_month) {
     std::vector<PeriodSums> all;
     all.reserve(periods.size());
     for (const Period& period : periods)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bookkeeping/ids.h"
+#include "bookkeeping/progress.h"
 #include "bookkeeping/result.h"
 #include "reports/exact_sum.h"
 #include "statements/period.h"
@@ -62,13 +63,11 @@ enum class ByMonth { no, yes };
 bookkeeping::Result<PeriodSums> read_period_sums(const QString& db_path, OptionalBookId book_id,
                                                  const Period& period, WithBefore with_before);
 
-// Asked now and then while the sums are read; false stops the reading.
-using KeepGoing = std::function<bool()>;
-
 // The same for several periods (a period and the year before it), all in one read transaction so
 // that they agree. None when keep_going stopped it. Failure: "データベースエラー".
 bookkeeping::Result<std::optional<std::vector<PeriodSums>>> read_periods(
     const QString& db_path, OptionalBookId book_id, const std::vector<Period>& periods,
-    WithBefore with_before, const KeepGoing& keep_going, ByMonth by_month = ByMonth::yes);
+    WithBefore with_before, const bookkeeping::Progress& keep_going,
+    ByMonth by_month = ByMonth::yes);
 
 }  // namespace statements

@@ -102,7 +102,7 @@ bookkeeping::Status try_initialize_database(const QString& db_path) {
     }
 }
 
-bookkeeping::Status ensure_indexes(const QString& db_path, const std::function<void()>& progress) {
+bookkeeping::Status ensure_indexes(const QString& db_path, const bookkeeping::Progress& progress) {
     try {
         SQLite::Database db = open_database(db_path);
         SQLite::Statement present(db,
@@ -114,10 +114,10 @@ bookkeeping::Status ensure_indexes(const QString& db_path, const std::function<v
         if (present.getColumn(0).getInt() == 4) return bookkeeping::Done{};
         present.reset();
         struct Hook {
-            const std::function<void()>* progress;
+            const bookkeeping::Progress* progress;
             static int call(void* self) {
                 const auto* hook = static_cast<Hook*>(self);
-                if (*hook->progress) (*hook->progress)();
+                if (*hook->progress) (*hook->progress)(0, 0);
                 return 0;
             }
         } hook{&progress};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bookkeeping/progress.h"
 #include "bookkeeping/result.h"
 
 #include <SQLiteCpp/Database.h>
@@ -81,6 +82,6 @@ bookkeeping::Status try_initialize_database(const QString& db_path);
 // Creates whichever of the program's indexes a database made elsewhere lacks, in one
 // transaction, calling progress now and then while it works. Tables are never touched. A failure
 // is a "DBエラー: {error}" diagnostic; the program starts anyway.
-bookkeeping::Status ensure_indexes(const QString& db_path, const std::function<void()>& progress);
+bookkeeping::Status ensure_indexes(const QString& db_path, const bookkeeping::Progress& progress);
 
 }  // namespace storage

@@ -1,6 +1,6 @@
 #include "templates/template_list.h"
 
-#include "search/text_fold.h"
+#include "bookkeeping/text_fold.h"
 
 #include <QStringList>
 
@@ -8,11 +8,11 @@ namespace templates {
 
 std::vector<std::size_t> matching_templates(const std::vector<EntryTemplate>& list,
                                             const QString& typed) {
-    const QString needle = search::fold(typed.trimmed());
+    const QString needle = bookkeeping::fold(typed.trimmed());
     std::vector<std::size_t> starting;
     std::vector<std::size_t> containing;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const QString name = search::fold(list[i].name);
+        const QString name = bookkeeping::fold(list[i].name);
         if (name.startsWith(needle)) {
             starting.push_back(i);
         } else if (name.contains(needle)) {

@@ -1,19 +1,13 @@
 #include "templates/template_store.h"
 
 #include "bookkeeping/account_label.h"
-#include "bookkeeping/categories.h"
+#include "bookkeeping/line_side.h"
 #include "storage/database.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
-#include <sqlite3.h>
-
 #include <map>
-#include <stdexcept>
-#include <string>
 
 namespace templates {
 
@@ -105,126 +99,33 @@ const char* const BOOKS_SQL =
     "    name TEXT NOT NULL\n"
     ");\n";
 
-// A file that is not a whole templates file of this program.
-struct Damaged : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-bool is_damage(const SQLite::Exception& e) {
-    const int code = e.getErrorCode() & 0xff;
-    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
-}
-
-int single_int(SQLite::Database& db, const char* sql) {
-    SQLite::Statement query(db, sql);
-    query.executeStep();
-    return query.getColumn(0).getInt();
-}
-
-// Inside the operation's transaction, so that a new file gets its tables with the operation's
-// first write or not at all.
-void ensure_schema(SQLite::Database& db) {
-    const int application_id = single_int(db, "PRAGMA application_id");
-    if (application_id == 0) {
-        // A new file, or one whose making was cut short; anything already in it is not ours.
-        if (single_int(db, "SELECT COUNT(*) FROM sqlite_schema") > 0)
-            throw Damaged("not a templates file");
+const storage::SideFile TEMPLATES_FILE{
+    APPLICATION_ID,
+    SCHEMA_VERSION,
+    [](SQLite::Database& db) {
         db.exec(SCHEMA_SQL);
         db.exec(BOOKS_SQL);
-        db.exec("PRAGMA application_id = " + std::to_string(APPLICATION_ID));
-        db.exec("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION));
-        return;
-    }
-    if (application_id != APPLICATION_ID) throw Damaged("not a templates file");
-    const int version = single_int(db, "PRAGMA user_version");
-    if (version == 1) {
+    },
+    [](SQLite::Database& db, int version) {
+        if (version != 1) return false;
         // The first claim of each id adopts the templates kept under it.
         db.exec(BOOKS_SQL);
-        db.exec("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION));
-    } else if (version != SCHEMA_VERSION) {
-        throw Damaged("not a templates file");
-    }
-    try {
-        SQLite::Statement templates(db,
-                                    "SELECT id, book_id, name, description FROM entry_templates");
-        SQLite::Statement lines(
-            db, "SELECT id, template_id, side, account, amount FROM template_lines");
-        SQLite::Statement books(db, "SELECT book_id, name FROM template_books");
-    } catch (const SQLite::Exception& e) {
-        // A missing table or column; an engine failure while reading the schema is no damage.
-        if ((e.getErrorCode() & 0xff) == SQLITE_ERROR) throw Damaged("tables missing");
-        throw;
-    }
-}
+        return true;
+    },
+    {"SELECT id, book_id, name, description FROM entry_templates",
+     "SELECT id, template_id, side, account, amount FROM template_lines",
+     "SELECT book_id, name FROM template_books"},
+    QStringLiteral("テンプレートのファイルを新しく作れませんでした:\n"),
+    QStringLiteral("テンプレートのファイルが壊れていて、別の名前に移せませんでした:\n"),
+    QStringLiteral("テンプレートのファイルが壊れていたため、空のファイルで始めます。"
+                   "元のファイルは次の名前で残しました:\n"),
+};
 
-SQLite::Database open_templates_file(const QString& path) {
-    if (QFileInfo::exists(path)) {
-        SQLite::Database db = storage::open_database(path);
-        db.exec("PRAGMA trusted_schema = OFF");
-        return db;
-    }
-    SQLite::Database db(utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                        storage::BUSY_TIMEOUT_MS);
-    db.exec("PRAGMA trusted_schema = OFF");
-    return db;
-}
-
-// Renames the file, and any journal SQLite left beside it, to a name that says what it is. The
-// new name, or none when the file could not be moved.
-std::optional<QString> set_aside(const QString& path) {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = path + QStringLiteral(".damaged-") + stamp;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
-    if (!QFile::rename(path, target)) return std::nullopt;
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const QString companion = path + QLatin1String(suffix);
-        if (QFileInfo::exists(companion)) QFile::rename(companion, target + QLatin1String(suffix));
-    }
-    return target;
-}
-
-// Runs work in one transaction on the templates file, committing once when it succeeds. A
-// damaged file is set aside, the user told through notice, and the work done again on a new file.
+// Runs work in one transaction on the templates file (see storage::run_in_side_file).
 template <class T>
 Result<T> run(const QString& path, const QString& failure_prefix, const DamageNotice& notice,
               const std::function<Result<T>(SQLite::Database&)>& work) {
-    for (int attempt = 0;; ++attempt) {
-        try {
-            SQLite::Database db = open_templates_file(path);
-            SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-            ensure_schema(db);
-            Result<T> result = work(db);
-            if (result) transaction.commit();
-            return result;
-        } catch (const Damaged&) {
-        } catch (const SQLite::Exception& e) {
-            if (!is_damage(e))
-                return error(QStringLiteral("データベースエラー"),
-                             failure_prefix + engine_message(e));
-        } catch (const std::exception& e) {
-            return error(QStringLiteral("データベースエラー"), failure_prefix + engine_message(e));
-        }
-        // Only a damaged file gets here.
-        if (attempt > 0)
-            return error(
-                QStringLiteral("エラー"),
-                QStringLiteral("テンプレートのファイルを新しく作れませんでした:\n") + path);
-        const auto moved = set_aside(path);
-        if (!moved) {
-            return error(QStringLiteral("エラー"),
-                         QStringLiteral(
-                             "テンプレートのファイルが壊れていて、別の名前に移せませんでした:\n") +
-                             path);
-        }
-        if (notice) {
-            notice(error(
-                QStringLiteral("エラー"),
-                QStringLiteral("テンプレートのファイルが壊れていたため、空のファイルで始めます。"
-                               "元のファイルは次の名前で残しました:\n") +
-                    *moved));
-        }
-    }
+    return storage::run_in_side_file<T>(path, TEMPLATES_FILE, failure_prefix, notice, work);
 }
 
 void remove_templates_of(SQLite::Database& db, BookId book) {
@@ -270,18 +171,18 @@ std::optional<TemplateId> find_by_name(SQLite::Database& db, BookId book, const 
 void insert_lines(SQLite::Database& db, TemplateId id, const TemplateContent& content) {
     SQLite::Statement insert(
         db, "INSERT INTO template_lines (template_id, side, account, amount) VALUES (?, ?, ?, ?)");
-    const auto write_side = [&](const std::vector<DraftLine>& lines, const QString& side) {
+    const auto write_side = [&](const std::vector<DraftLine>& lines, bookkeeping::LineSide side) {
         for (const DraftLine& line : lines) {
             insert.bind(1, raw(id));
-            insert.bind(2, utf8(side));
+            insert.bind(2, bookkeeping::stored_type_text(side));
             insert.bind(3, utf8(line.account));
             insert.bind(4, utf8(line.amount));
             insert.exec();
             insert.reset();
         }
     };
-    write_side(content.debit_lines, bookkeeping::DEBIT);
-    write_side(content.credit_lines, bookkeeping::CREDIT);
+    write_side(content.debit_lines, bookkeeping::LineSide::debit);
+    write_side(content.credit_lines, bookkeeping::LineSide::credit);
 }
 
 bookkeeping::Status check_name(const QString& name) {
@@ -329,12 +230,13 @@ Result<std::vector<EntryTemplate>> list_templates(const QString& path, const Boo
                 const auto found = index.find(lines.getColumn(0).getInt64());
                 if (found == index.end()) continue;
                 TemplateContent& content = list[found->second].content;
-                const QString side = storage::text_or_empty(lines.getColumn(1));
+                const bookkeeping::LineSide side =
+                    bookkeeping::side_of(storage::bytes_of(lines.getColumn(1)));
                 const DraftLine line{storage::text_or_empty(lines.getColumn(2)),
                                      storage::text_or_empty(lines.getColumn(3))};
-                if (side == bookkeeping::DEBIT) {
+                if (side == bookkeeping::LineSide::debit) {
                     content.debit_lines.push_back(line);
-                } else if (side == bookkeeping::CREDIT) {
+                } else if (side == bookkeeping::LineSide::credit) {
                     content.credit_lines.push_back(line);
                 }
             }

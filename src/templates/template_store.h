@@ -3,6 +3,7 @@
 #include "bookkeeping/ids.h"
 #include "bookkeeping/result.h"
 #include "journal/entry_draft.h"
+#include "storage/side_file.h"
 
 #include <QString>
 #include <QStringList>
@@ -62,10 +63,7 @@ Status check_template_content(const TemplateContent& content);
 // The editor's content from a template, dated date_text.
 journal::EntryDraft draft_from_template(const TemplateContent& content, const QString& date_text);
 
-// Told when the templates file was found damaged or not to be a templates file at all: it has
-// been renamed aside and the operation goes on with a new, empty file. The failure is what the
-// user is shown, once.
-using DamageNotice = std::function<void(const bookkeeping::Failure&)>;
+using storage::DamageNotice;
 
 // Every operation opens the file for itself, makes it when it is missing, and commits once. The
 // templates under the book's id that were kept for another book of that id (one with another

@@ -365,4 +365,34 @@ TEST_F(Deleting, ADatabaseErrorIsRolledBack) {
     EXPECT_EQ(db.snapshot(), before);
 }
 
+TEST_F(Accounts, AccountLabelsAreOrderedByCode) {
+    db.exec(QStringLiteral("INSERT INTO accounts (book_id, code, name, category) "
+                           "VALUES (%1, 50, '小口現金', '資産')")
+                .arg(raw(book)));
+    const auto labels = accounts::load_account_labels(db.path(), book);
+    ASSERT_TRUE(labels.ok());
+    ASSERT_EQ(labels->size(), 11);
+    EXPECT_EQ(labels->at(0), "50 - 小口現金");
+    EXPECT_EQ(labels->at(1), "101 - 現金");
+    EXPECT_EQ(labels->at(10), "525 - 地代家賃");
+
+    db.exec("DROP TABLE accounts");
+    const auto failed = accounts::load_account_labels(db.path(), book);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.failure(), bookkeeping::diagnostic("DBエラー: no such table: accounts"));
+}
+
+TEST_F(Accounts, AccountLabelsWithoutABookOrADatabase) {
+    const auto labels = accounts::load_account_labels(db.path(), book);
+    ASSERT_TRUE(labels.ok());
+    ASSERT_EQ(labels->size(), 10);
+    EXPECT_EQ(labels->front(), QStringLiteral("101 - 現金"));
+    EXPECT_EQ(labels->back(), QStringLiteral("525 - 地代家賃"));
+    EXPECT_TRUE(accounts::load_account_labels(db.path(), std::nullopt)->isEmpty());
+    const auto broken = accounts::load_account_labels(db.dir() + "/missing.db", book);
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.failure().kind, bookkeeping::FailureKind::diagnostic);
+    EXPECT_TRUE(broken.failure().text.startsWith(QStringLiteral("DBエラー: ")));
+}
+
 }  // namespace

@@ -61,6 +61,7 @@ TEST_F(Snapshots, ASnapshotIsTheWholeDatabaseAndRestoringItBringsADeletedBookBac
     ASSERT_TRUE(
         backup::restore_snapshot(db.path(), *taken, at(5), [&](std::int64_t done, std::int64_t) {
             last_done = done;
+            return true;
         }).ok());
     EXPECT_EQ(db.snapshot(), before);
     EXPECT_GT(last_done, 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -186,6 +187,38 @@ TEST(DateText, WritesAndReadsFixedWidthText) {
     EXPECT_FALSE(from_date_text(QStringLiteral("2024-4-1")).isValid());
     EXPECT_FALSE(from_date_text(QStringLiteral("")).isValid());
     EXPECT_FALSE(from_date_text(QStringLiteral("２０２４-04-01")).isValid());
+}
+
+TEST(DateText, AFieldIsBlankADateOrRefusedInItsViewsWords) {
+    const QString refusal = QStringLiteral("開始日が正しい日付ではありません。");
+    struct Case {
+        const char* text;
+        std::optional<QString> date;  // none: blank
+        bool refused;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", std::nullopt, false, "empty is blank"},
+        {" \t　", std::nullopt, false, "blanks of every kind are blank"},
+        {"2024-02-29", QStringLiteral("2024-02-29"), false, "a date"},
+        {" 2024-04-01 ", QStringLiteral("2024-04-01"), false, "blanks around a date"},
+        {"2023-02-29", std::nullopt, true, "no such day"},
+        {"2024/04/01", std::nullopt, true, "slashes"},
+        {"2024-4-1", std::nullopt, true, "no leading zeros"},
+        {"２０２４-04-01", std::nullopt, true, "full-width digits"},
+        {"x", std::nullopt, true, "no date at all is not blank"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto read = read_date_field(QString::fromUtf8(c.text), refusal);
+        if (c.refused) {
+            ASSERT_FALSE(read.ok());
+            EXPECT_EQ(read.failure(), warning(QStringLiteral("入力エラー"), refusal));
+        } else {
+            ASSERT_TRUE(read.ok());
+            EXPECT_EQ(*read, c.date);
+        }
+    }
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class ImportStore : public ::testing::Test {
     TempDatabase db;
     QString path = importing::import_settings_path(db.path());
     std::vector<bookkeeping::Failure> notices;
-    importing::SettingsNotice notice = [this](const bookkeeping::Failure& f) {
+    importing::DamageNotice notice = [this](const bookkeeping::Failure& f) {
         notices.push_back(f);
     };
     BookId book{1};

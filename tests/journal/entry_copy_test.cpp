@@ -10,6 +10,9 @@ using testing_support::BookTest;
 
 namespace {
 
+constexpr auto DEBIT = bookkeeping::LineSide::debit;
+constexpr auto CREDIT = bookkeeping::LineSide::credit;
+
 QStringList lines_of(const std::vector<DraftLine>& lines) {
     QStringList out;
     for (const auto& line : lines)
@@ -21,10 +24,10 @@ QStringList lines_of(const std::vector<DraftLine>& lines) {
 // whatever the order of the lines between the sides.
 const journal::StoredEntry COMPOUND{"2024-03-31",
                                     QStringLiteral("給与支払"),
-                                    {{"debit", 525, "地代家賃", 80000},
-                                     {"debit", 521, "消耗品費", 1500},
-                                     {"credit", 102, "普通預金", 90000},
-                                     {"debit", 101, "現金", 8500}}};
+                                    {{DEBIT, 525, "地代家賃", 80000},
+                                     {DEBIT, 521, "消耗品費", 1500},
+                                     {CREDIT, 102, "普通預金", 90000},
+                                     {DEBIT, 101, "現金", 8500}}};
 
 TEST(EntryCopy, DuplicateKeepsSidesAndReverseSwapsThem) {
     struct Case {

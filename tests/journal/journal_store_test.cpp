@@ -11,6 +11,9 @@ using testing_support::BookTest;
 
 namespace {
 
+constexpr auto DEBIT = bookkeeping::LineSide::debit;
+constexpr auto CREDIT = bookkeeping::LineSide::credit;
+
 class JournalStore : public BookTest {
   protected:
     QStringList lines_of(EntryId id) const {
@@ -51,9 +54,9 @@ TEST_F(JournalStore, SavesANewEntryWithDebitLinesFirst) {
     ASSERT_TRUE(loaded.ok());
     EXPECT_EQ(loaded->entry_date, "2024-04-02");
     EXPECT_EQ(loaded->description, "混合");
-    EXPECT_EQ(loaded->lines, (std::vector<journal::StoredLine>{{"debit", 101, "現金", 1500},
-                                                               {"debit", 102, "普通預金", 20000},
-                                                               {"credit", 401, "売上", 21500}}));
+    EXPECT_EQ(loaded->lines, (std::vector<journal::StoredLine>{{DEBIT, 101, "現金", 1500},
+                                                               {DEBIT, 102, "普通預金", 20000},
+                                                               {CREDIT, 401, "売上", 21500}}));
 }
 
 TEST_F(JournalStore, AccountsAreLookedUpInThisBookOnly) {
@@ -212,23 +215,6 @@ TEST_F(JournalStore, DeletingRefusesAnEntryOfAnotherBook) {
     }
     EXPECT_EQ(db.snapshot(), before);
     EXPECT_TRUE(journal::delete_entry(db.path(), other, theirs).ok());
-}
-
-TEST_F(JournalStore, AccountLabelsAreOrderedByCode) {
-    db.exec(QStringLiteral("INSERT INTO accounts (book_id, code, name, category) "
-                           "VALUES (%1, 50, '小口現金', '資産')")
-                .arg(raw(book)));
-    const auto labels = journal::load_account_labels(db.path(), book);
-    ASSERT_TRUE(labels.ok());
-    ASSERT_EQ(labels->size(), 11);
-    EXPECT_EQ(labels->at(0), "50 - 小口現金");
-    EXPECT_EQ(labels->at(1), "101 - 現金");
-    EXPECT_EQ(labels->at(10), "525 - 地代家賃");
-
-    db.exec("DROP TABLE accounts");
-    const auto failed = journal::load_account_labels(db.path(), book);
-    ASSERT_FALSE(failed.ok());
-    EXPECT_EQ(failed.failure(), bookkeeping::diagnostic("DBエラー: no such table: accounts"));
 }
 
 TEST_F(JournalStore, LoadingReportsADatabaseError) {

@@ -55,8 +55,8 @@ TEST_F(JournalRowsTest, LinesComeInTheJournalCsvOrderGroupedByEntry) {
         const auto& entry = csv->entries[line.entry];
         const auto& account = csv->accounts[line.account];
         const bool first = i == 0 || csv->lines[i - 1].entry != line.entry;
-        const bool debit = line.side == journal::JournalLines::Side::debit;
-        const bool credit = line.side == journal::JournalLines::Side::credit;
+        const bool debit = line.side == bookkeeping::LineSide::debit;
+        const bool credit = line.side == bookkeeping::LineSide::credit;
         const QString amount = bookkeeping::format_grouped(line.amount);
         const QStringList full{QString::number(entry.id),
                                QString::fromUtf8(csv->text(entry.entry_date).toByteArray()),

@@ -3,7 +3,6 @@
 #include "bookkeeping/amounts.h"
 #include "bookkeeping/csv.h"
 #include "bookkeeping/date_text.h"
-#include "journal/journal_store.h"
 #include "support/core_fixture.h"
 
 #include <QFile>
@@ -34,9 +33,9 @@ LedgerRequest request(OptionalBookId book, const std::optional<QString>& account
 QStringList lines_of(const Ledger& ledger) {
     QStringList out;
     for (const auto& t : ledger.transactions) {
-        const QString side = t.side == reports::LineSide::debit    ? QStringLiteral("debit")
-                             : t.side == reports::LineSide::credit ? QStringLiteral("credit")
-                                                                   : QStringLiteral("other");
+        const QString side = t.side == bookkeeping::LineSide::debit    ? QStringLiteral("debit")
+                             : t.side == bookkeeping::LineSide::credit ? QStringLiteral("credit")
+                                                                       : QStringLiteral("other");
         out << QStringLiteral("%1|%2|%3|%4|%5")
                    .arg(ledger.entry_date(t), ledger.full_desc(t), side)
                    .arg(t.amount)
@@ -288,13 +287,13 @@ TEST_F(LedgerTest, CsvDescriptionsAreTheScreensOnes) {
             bookkeeping::write_csv_file(db.path(), reference, [&](bookkeeping::CsvWriter& csv) {
                 for (const auto& t : ledger->transactions) {
                     const QString amount = bookkeeping::format_plain(t.amount);
-                    const auto side = [&](reports::LineSide s) {
+                    const auto side = [&](bookkeeping::LineSide s) {
                         return t.side == s ? bookkeeping::CsvField(amount) : std::nullopt;
                     };
-                    csv.record({ledger->entry_date(t),
-                                bookkeeping::spreadsheet_safe(ledger->full_desc(t)),
-                                side(reports::LineSide::debit), side(reports::LineSide::credit),
-                                bookkeeping::format_plain(t.balance)});
+                    csv.record(
+                        {ledger->entry_date(t), bookkeeping::spreadsheet_safe(ledger->full_desc(t)),
+                         side(bookkeeping::LineSide::debit), side(bookkeeping::LineSide::credit),
+                         bookkeeping::format_plain(t.balance)});
                 }
             }).ok());
         const QByteArray exported = read_file(path);
@@ -474,19 +473,6 @@ TEST_F(LedgerTest, CsvThatCannotBeWrittenIsAnExportError) {
         QStringLiteral("ファイルの書き込み中にエラーが発生しました: ")));
     EXPECT_GT(written.failure().text.size(),
               QStringLiteral("ファイルの書き込み中にエラーが発生しました: ").size());
-}
-
-TEST_F(LedgerTest, AccountLabelsInCodeOrder) {
-    const auto labels = journal::load_account_labels(db.path(), book);
-    ASSERT_TRUE(labels.ok());
-    ASSERT_EQ(labels->size(), 10);
-    EXPECT_EQ(labels->front(), QStringLiteral("101 - 現金"));
-    EXPECT_EQ(labels->back(), QStringLiteral("525 - 地代家賃"));
-    EXPECT_TRUE(journal::load_account_labels(db.path(), std::nullopt)->isEmpty());
-    const auto broken = journal::load_account_labels(db.dir() + "/missing.db", book);
-    ASSERT_FALSE(broken.ok());
-    EXPECT_EQ(broken.failure().kind, bookkeeping::FailureKind::diagnostic);
-    EXPECT_TRUE(broken.failure().text.startsWith(QStringLiteral("DBエラー: ")));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "search/journal_search.h"
 
+#include "bookkeeping/text_fold.h"
 #include "journal/journal_csv.h"
-#include "search/text_fold.h"
 #include "storage/database.h"
 #include "support/core_fixture.h"
 
@@ -17,7 +17,7 @@
 
 using search::SearchConditions;
 using search::SearchInput;
-using search::Side;
+using search::SideFilter;
 using testing_support::BookTest;
 
 namespace {
@@ -77,7 +77,7 @@ TEST(SearchConditionsCheck, EachBadFieldIsNamed) {
 }
 
 TEST(SearchConditionsCheck, BlankFieldsAreNoConditionsAndNumbersFollowTheWholeNumberRule) {
-    EXPECT_EQ(conditions_of(SearchInput{" ", "", "　", "", " ", Side::debit, "  "}),
+    EXPECT_EQ(conditions_of(SearchInput{" ", "", "　", "", " ", SideFilter::debit, "  "}),
               SearchConditions{});
     SearchInput input;
     input.date_from = " 2024-04-01 ";
@@ -85,7 +85,7 @@ TEST(SearchConditionsCheck, BlankFieldsAreNoConditionsAndNumbersFollowTheWholeNu
     input.amount_from = "１０００";
     input.amount_to = "1_000";
     input.account = "101 - 名前は違っても";
-    input.side = Side::credit;
+    input.side = SideFilter::credit;
     input.text = " ｶﾞｽ ";
     SearchConditions expected;
     expected.date_from = "2024-04-01";
@@ -93,7 +93,7 @@ TEST(SearchConditionsCheck, BlankFieldsAreNoConditionsAndNumbersFollowTheWholeNu
     expected.amount_from = 1000;
     expected.amount_to = 1000;
     expected.account_code = 101;
-    expected.side = Side::credit;
+    expected.side = SideFilter::credit;
     expected.folded_text = QStringLiteral("ガス");
     EXPECT_EQ(conditions_of(input), expected);
 }
@@ -229,9 +229,9 @@ TEST_F(Search, SideRestrictsTheAccountsLines) {
     SearchInput input;
     input.account = "101 - 現金";
     EXPECT_EQ(ids(input), newest_first({paid_in, paid_out}));
-    input.side = Side::debit;
+    input.side = SideFilter::debit;
     EXPECT_EQ(ids(input), newest_first({paid_in}));
-    input.side = Side::credit;
+    input.side = SideFilter::credit;
     EXPECT_EQ(ids(input), newest_first({paid_out}));
     input.account = "999";
     const auto missing = search::plan_search(db.path(), book, conditions_of(input));
@@ -360,7 +360,7 @@ class SearchPlans : public BookTest {
         while (e.executeStep()) {
             const auto id = e.getColumn(0).getInt64();
             entries[id] = {id, storage::text_or_empty(e.getColumn(1)),
-                           search::fold(storage::text_or_empty(e.getColumn(2)))};
+                           bookkeeping::fold(storage::text_or_empty(e.getColumn(2)))};
         }
         SQLite::Statement d(conn,
                             "SELECT d.entry_id, a.code, d.type, d.amount, a.name FROM"
@@ -378,8 +378,8 @@ class SearchPlans : public BookTest {
             const bool named = c.account_code
                                    ? d.getColumn(1).getInt64() == *c.account_code
                                    : storage::text_or_empty(d.getColumn(4)) == c.account_name;
-            if (named &&
-                (c.side == Side::either || type == (c.side == Side::debit ? "debit" : "credit")))
+            if (named && (c.side == SideFilter::either ||
+                          type == (c.side == SideFilter::debit ? "debit" : "credit")))
                 entry.account = true;
         }
         std::vector<const Entry*> matches;
@@ -462,17 +462,17 @@ TEST_F(SearchPlans, EveryPlanListsExactlyTheMatchesInJournalOrder) {
          Start::date_index, "a wide range: walked in date order"},
         {with([](SearchInput& i) {
              i.account = "101";
-             i.side = Side::debit;
+             i.side = SideFilter::debit;
          }),
          Start::date_index, "an account of a third of the entries"},
         {with([](SearchInput& i) {
              i.account = "401";
-             i.side = Side::credit;
+             i.side = SideFilter::credit;
          }),
          Start::date_index, "an account in nearly every entry"},
         {with([](SearchInput& i) {
              i.account = "401";
-             i.side = Side::debit;
+             i.side = SideFilter::debit;
          }),
          Start::date_index, "an account never on that side"},
         {with([](SearchInput& i) { i.account = "111"; }), Start::account_lines, "a rare account"},

@@ -19,7 +19,7 @@ class StatementSettings : public ::testing::Test {
     testing_support::TempDatabase db;
     QString path = statements::settings_path(db.path());
     std::vector<Failure> notices;
-    statements::SettingsDamageNotice notice = [this](const Failure& f) { notices.push_back(f); };
+    statements::DamageNotice notice = [this](const Failure& f) { notices.push_back(f); };
     const BookId book{1};
     const BookId other_book{2};
 

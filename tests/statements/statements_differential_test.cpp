@@ -121,16 +121,17 @@ TEST(StatementsDifferential, ReadingStopsWhenAskedAndSaysSoWithoutAFailure) {
     int asked = 0;
     const auto stopped =
         statements::read_periods(db.path(), book, {{"2015-01-01", "2024-12-31"}}, WithBefore::yes,
-                                 [&asked] { return ++asked < 2; });
+                                 [&asked](std::int64_t, std::int64_t) { return ++asked < 2; });
     ASSERT_TRUE(stopped.ok());
     EXPECT_FALSE(stopped->has_value());
     EXPECT_EQ(asked, 2);
     int kept_going = 0;
-    const auto whole = statements::read_periods(db.path(), book, {{"2015-01-01", "2024-12-31"}},
-                                                WithBefore::yes, [&kept_going] {
-                                                    ++kept_going;
-                                                    return true;
-                                                });
+    const auto whole =
+        statements::read_periods(db.path(), book, {{"2015-01-01", "2024-12-31"}}, WithBefore::yes,
+                                 [&kept_going](std::int64_t, std::int64_t) {
+                                     ++kept_going;
+                                     return true;
+                                 });
     ASSERT_TRUE(whole.ok() && whole->has_value());
     EXPECT_GT(kept_going, 0);
 }

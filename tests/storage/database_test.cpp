@@ -214,7 +214,10 @@ TEST_F(EnsureIndexes, ADatabaseWithoutThemGetsThemAndKeepsItsTables) {
     ASSERT_EQ(index_count(), 0);
 
     int calls = 0;
-    ASSERT_TRUE(storage::ensure_indexes(db.path(), [&] { ++calls; }).ok());
+    ASSERT_TRUE(storage::ensure_indexes(db.path(), [&](std::int64_t, std::int64_t) {
+                    ++calls;
+                    return true;
+                }).ok());
     EXPECT_EQ(index_count(), 4);
     EXPECT_GT(calls, 0);
     EXPECT_EQ(table_sql(), tables);

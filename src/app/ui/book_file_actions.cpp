@@ -75,13 +75,14 @@ void BookFileActions::save_book_file(OptionalBookId book, const QString& name) {
         return;
     }
     bookkeeping::Status saved = bookkeeping::Done{};
-    dialogs.run_busy(
-        owner_, QStringLiteral("帳簿ファイルを保存しています..."), Stoppable::no,
-        [&](BusyProgress& busy) {
-            saved = bookfile::save_book(
-                ctx_.db_path, *book, name, *path,
-                [&busy](std::int64_t done, std::int64_t total) { busy.advance(done, total); });
-        });
+    dialogs.run_busy(owner_, QStringLiteral("帳簿ファイルを保存しています..."), Stoppable::no,
+                     [&](BusyProgress& busy) {
+                         saved =
+                             bookfile::save_book(ctx_.db_path, *book, name, *path,
+                                                 [&busy](std::int64_t done, std::int64_t total) {
+                                                     return busy.advance(done, total);
+                                                 });
+                     });
     if (!saved) {
         report(dialogs, nullptr, saved.failure());
         return;

@@ -2,8 +2,8 @@
 
 #include "bookkeeping/account_label.h"
 #include "bookkeeping/amounts.h"
-#include "bookkeeping/categories.h"
 #include "bookkeeping/date_text.h"
+#include "bookkeeping/line_side.h"
 #include "journal/balance_status.h"
 #include "journal/entry_copy.h"
 #include "journal/journal_store.h"
@@ -303,9 +303,9 @@ void JournalEntryWindow::_load_entry_data() {
     for (const auto& line : loaded->lines) {
         const QString label = bookkeeping::account_label(line.code, line.name);
         const QString amount = bookkeeping::format_plain(line.amount);
-        if (line.type == bookkeeping::DEBIT) {
+        if (line.side == bookkeeping::LineSide::debit) {
             _add_debit_row(label, amount);
-        } else if (line.type == bookkeeping::CREDIT) {
+        } else if (line.side == bookkeeping::LineSide::credit) {
             _add_credit_row(label, amount);
         }
     }

@@ -1,9 +1,9 @@
 #include "journal/ui/journal_frame.h"
 
+#include "accounts/accounts.h"
 #include "importing/ui/import_entry_points.h"
 #include "journal/journal_csv.h"
 #include "journal/journal_page.h"
-#include "journal/journal_store.h"
 #include "journal/ui/entry_actions.h"
 #include "journal/ui/entry_deletion.h"
 #include "journal/ui/entry_opener.h"
@@ -202,7 +202,7 @@ void JournalFrame::build_page_model() {
 
 QStringList JournalFrame::load_accounts_from_db() {
     if (!book_id) return {};
-    auto labels = journal::load_account_labels(ctx_.db_path, *book_id);
+    auto labels = accounts::load_account_labels(ctx_.db_path, *book_id);
     if (!labels) {
         report(*ctx_.dialogs, this, labels.failure());
         return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bookkeeping/progress.h"
 #include "bookkeeping/result.h"
 #include "pdf/report_rows.h"
 
@@ -12,9 +13,7 @@ namespace pdf {
 
 enum class Outcome { written, stopped };
 
-// Called now and then with the rows done and the rows in all (0 while still counting); false
-// stops the export.
-using Progress = std::function<bool(std::int64_t done, std::int64_t total)>;
+using bookkeeping::Progress;
 
 // Writes the report as an A4 PDF: every page with the title, the header's lines, the table's
 // header row and "{page} / {pages}" beside the output date; the font embedded. One pass lays out

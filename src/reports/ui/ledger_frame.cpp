@@ -1,7 +1,7 @@
 #include "reports/ui/ledger_frame.h"
 
+#include "accounts/accounts.h"
 #include "bookkeeping/date_text.h"
-#include "journal/journal_store.h"
 #include "pdf/ui/pdf_export.h"
 #include "reports/ui/ledger_table_model.h"
 #include "widgets/account_completion.h"
@@ -112,27 +112,13 @@ LedgerFrame::LedgerFrame(QWidget* master, OptionalBookId book_id_, const ViewCon
 }
 
 QStringList LedgerFrame::load_accounts_from_db() {
-    auto labels = journal::load_account_labels(ctx_.db_path, book_id);
+    auto labels = accounts::load_account_labels(ctx_.db_path, book_id);
     if (!labels) {
         report(*ctx_.dialogs, this, labels.failure());
         return {};
     }
     return *labels;
 }
-
-namespace {
-
-// A picker left blank is an open end of the period; text that is no date is refused rather than
-// silently read as an open end.
-bookkeeping::Result<std::optional<QString>> period_edge(const DatePicker& picker,
-                                                        const QString& refusal) {
-    if (picker.text().trimmed().isEmpty()) return std::optional<QString>();
-    const auto date = picker.date();
-    if (!date) return bookkeeping::warning(QStringLiteral("入力エラー"), refusal);
-    return std::optional<QString>(bookkeeping::to_date_text(*date));
-}
-
-}  // namespace
 
 std::optional<reports::Ledger> LedgerFrame::_get_ledger_data() {
     const auto refuse = [this](const bookkeeping::Failure& failure) {
@@ -146,14 +132,15 @@ std::optional<reports::Ledger> LedgerFrame::_get_ledger_data() {
     if (account.isEmpty() || account == QStringLiteral("勘定科目なし"))
         return refuse(reports::no_account_chosen());
     request.account = account;
-    const auto start = period_edge(*start_date_picker,
-                                   QStringLiteral("開始日が正しい日付ではありません。YYYY-MM-DD "
+    // A picker left blank is an open end of the period.
+    const auto start = bookkeeping::read_date_field(
+        start_date_picker->text(), QStringLiteral("開始日が正しい日付ではありません。YYYY-MM-DD "
                                                   "の形式で入力してください。"));
     if (!start) return refuse(start.failure());
     request.start_date = *start;
-    const auto end =
-        period_edge(*end_date_picker, QStringLiteral("終了日が正しい日付ではありません。YYYY-MM-DD "
-                                                     "の形式で入力してください。"));
+    const auto end = bookkeeping::read_date_field(
+        end_date_picker->text(), QStringLiteral("終了日が正しい日付ではありません。YYYY-MM-DD "
+                                                "の形式で入力してください。"));
     if (!end) return refuse(end.failure());
     request.end_date = *end;
     auto ledger = reports::get_ledger_data(ctx_.db_path, request);

@@ -54,11 +54,11 @@ QString LedgerTableModel::text(int row, int column) const {
             return shown;
         }
         case 2:
-            return line.side == reports::LineSide::debit ? format_signed_grouped(line.amount)
-                                                         : QString();
+            return line.side == bookkeeping::LineSide::debit ? format_signed_grouped(line.amount)
+                                                             : QString();
         case 3:
-            return line.side == reports::LineSide::credit ? format_signed_grouped(line.amount)
-                                                          : QString();
+            return line.side == bookkeeping::LineSide::credit ? format_signed_grouped(line.amount)
+                                                              : QString();
         case 4:
             return format_signed_grouped(line.balance);
         default:

@@ -102,22 +102,20 @@ void TrialBalanceFrame::generate_trial_balance() {
     trial_balance_table->clearSpans();
     trial_balance_model->clear();
     trial_balance_table->horizontalHeader()->hide();
-    if (end_date_picker->text().trimmed().isEmpty()) {
+    const auto end_date = bookkeeping::read_date_field(
+        end_date_picker->text(), QStringLiteral("終了日が正しい日付ではありません。"
+                                                "YYYY-MM-DD の形式で入力してください。"));
+    if (!end_date) {
+        ::report(*ctx_.dialogs, this, end_date.failure());
+        return;
+    }
+    if (!*end_date) {
         ::report(*ctx_.dialogs, this,
                  bookkeeping::warning(QStringLiteral("入力エラー"),
                                       QStringLiteral("終了日を入力してください。")));
         return;
     }
-    const auto end_date = end_date_picker->date();
-    if (!end_date) {
-        ::report(*ctx_.dialogs, this,
-                 bookkeeping::warning(QStringLiteral("入力エラー"),
-                                      QStringLiteral("終了日が正しい日付ではありません。"
-                                                     "YYYY-MM-DD の形式で入力してください。")));
-        return;
-    }
-    auto report = reports::generate_trial_balance(ctx_.db_path, book_id,
-                                                  bookkeeping::to_date_text(*end_date));
+    auto report = reports::generate_trial_balance(ctx_.db_path, book_id, **end_date);
     if (!report) {
         ::report(*ctx_.dialogs, this, report.failure());
         return;

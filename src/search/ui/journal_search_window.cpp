@@ -290,9 +290,9 @@ void JournalSearchWindow::run_search() {
     input.amount_to = amount_to_entry->text();
     input.account = account_combo->currentText();
     const int side = side_combo->currentIndex();
-    input.side = side == 1   ? search::Side::debit
-                 : side == 2 ? search::Side::credit
-                             : search::Side::either;
+    input.side = side == 1   ? search::SideFilter::debit
+                 : side == 2 ? search::SideFilter::credit
+                             : search::SideFilter::either;
     input.text = text_entry->text();
     const auto conditions = search::read_conditions(input);
     if (!conditions) {

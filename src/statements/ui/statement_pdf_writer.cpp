@@ -273,7 +273,7 @@ double pdf_table_width(bool landscape) {
 
 bookkeeping::Result<pdf::Outcome> write_statement_pdf(const QString& path, const StatementPdf& doc,
                                                       const QString& output_date,
-                                                      const pdf::Progress& progress) {
+                                                      const bookkeeping::Progress& progress) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return write_failure(file.errorString());
     {

@@ -31,6 +31,6 @@ double pdf_table_width(bool landscape);
 // complete. Failure: "エクスポートエラー".
 bookkeeping::Result<pdf::Outcome> write_statement_pdf(const QString& path, const StatementPdf& doc,
                                                       const QString& output_date,
-                                                      const pdf::Progress& progress = {});
+                                                      const bookkeeping::Progress& progress = {});
 
 }  // namespace statements

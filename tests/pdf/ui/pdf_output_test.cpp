@@ -204,7 +204,7 @@ TEST_F(PdfOutputTest, JournalPagesHoldTheCsvRowsInOrderUnderARepeatedHeader) {
         const auto& entry = csv->entries[line.entry];
         const auto& account = csv->accounts[line.account];
         const QString amount = bookkeeping::format_grouped(line.amount);
-        const bool debit = line.side == journal::JournalLines::Side::debit;
+        const bool debit = line.side == bookkeeping::LineSide::debit;
         QStringList cells{QString::number(account.code), account.name, debit ? amount : QString(),
                           debit ? QString() : amount};
         if (i == 0 || csv->lines[i - 1].entry != line.entry)

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace search {
+namespace bookkeeping {
 
 // The form in which texts are compared: compatibility forms unified (half-width kana, full-width
 // letters and digits) and case folded, so "ｶﾞｽ" and "ガス", "ＡＢＣ" and "abc" compare equal.
@@ -20,4 +20,4 @@ bool folded_contains(std::string_view text, std::string_view folded_needle);
 // be unchanged by folding and untouched by their neighbours; false means "maybe not".
 bool fold_is_identity(std::string_view text);
 
-}  // namespace search
+}  // namespace bookkeeping

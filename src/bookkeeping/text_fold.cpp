@@ -1,9 +1,9 @@
-#include "search/text_fold.h"
+#include "bookkeeping/text_fold.h"
 
 #include <cstdint>
 #include <string>
 
-namespace search {
+namespace bookkeeping {
 
 QString fold(const QString& text) {
     return text.normalized(QString::NormalizationForm_KC).toCaseFolded();
@@ -88,4 +88,4 @@ bool folded_contains(std::string_view text, std::string_view folded_needle) {
                .find(folded_needle) != std::string_view::npos;
 }
 
-}  // namespace search
+}  // namespace bookkeeping

@@ -1,4 +1,4 @@
-#include "search/text_fold.h"
+#include "bookkeeping/text_fold.h"
 
 #include <QChar>
 
@@ -10,9 +10,9 @@ namespace {
 
 bool contains(const QString& text, const QString& needle) {
     const QByteArray haystack = text.toUtf8();
-    const QByteArray folded = search::fold(needle).toUtf8();
-    return search::folded_contains(std::string_view(haystack.constData(), haystack.size()),
-                                   std::string_view(folded.constData(), folded.size()));
+    const QByteArray folded = bookkeeping::fold(needle).toUtf8();
+    return bookkeeping::folded_contains(std::string_view(haystack.constData(), haystack.size()),
+                                        std::string_view(folded.constData(), folded.size()));
 }
 
 TEST(TextFold, WidthsAndCasesCompareAlike) {
@@ -52,18 +52,20 @@ TEST(TextFold, TheQuickPathIsTakenOnlyWhereFoldingChangesNothing) {
         if (c >= 0xD800 && c <= 0xDFFF) continue;
         const QString text = QString::fromUcs4(&c, 1);
         const QByteArray bytes = text.toUtf8();
-        if (!search::fold_is_identity(std::string_view(bytes.constData(), bytes.size()))) continue;
+        if (!bookkeeping::fold_is_identity(std::string_view(bytes.constData(), bytes.size())))
+            continue;
         SCOPED_TRACE(static_cast<unsigned>(c));
-        EXPECT_EQ(search::fold(text), text);
+        EXPECT_EQ(bookkeeping::fold(text), text);
         EXPECT_EQ(QChar::combiningClass(c), 0);
         // Followed by a combining sound mark it must take the full path.
         const QByteArray marked = (text + QChar(0x3099)).toUtf8();
-        EXPECT_FALSE(search::fold_is_identity(std::string_view(marked.constData(), marked.size())));
+        EXPECT_FALSE(
+            bookkeeping::fold_is_identity(std::string_view(marked.constData(), marked.size())));
     }
     const std::string bad = "\xE3\x81";  // a cut-off character
-    EXPECT_FALSE(search::fold_is_identity(bad));
-    EXPECT_TRUE(search::fold_is_identity("消耗品購入, 事務用品 12"));
-    EXPECT_FALSE(search::fold_is_identity("売掛金回収 A社"));
+    EXPECT_FALSE(bookkeeping::fold_is_identity(bad));
+    EXPECT_TRUE(bookkeeping::fold_is_identity("消耗品購入, 事務用品 12"));
+    EXPECT_FALSE(bookkeeping::fold_is_identity("売掛金回収 A社"));
 }
 
 }  // namespace
