@@ -5,6 +5,7 @@
 #include "bookkeeping/line_side.h"
 #include "reports/month_sums.h"
 #include "storage/database.h"
+#include "storage/stop_on_request.h"
 
 #include <QHash>
 
@@ -126,25 +127,40 @@ bookkeeping::Result<TrialBalance> group_trial_balance(const std::vector<AccountS
 bookkeeping::Result<TrialBalance> generate_trial_balance(const QString& db_path,
                                                          OptionalBookId book_id,
                                                          const QString& end_date) {
+    auto report = generate_trial_balance(db_path, book_id, end_date, {});
+    if (!report) return report.failure();
+    return std::move(**report);
+}
+
+bookkeeping::Result<std::optional<TrialBalance>> generate_trial_balance(
+    const QString& db_path, OptionalBookId book_id, const QString& end_date,
+    const bookkeeping::Progress& keep_going) {
     if (!book_id) {
         TrialBalance empty;
         empty.end_date = end_date;
-        return empty;
+        return std::optional(std::move(empty));
     }
     std::vector<AccountSums> accounts;
     try {
         SQLite::Database db = storage::open_database(db_path);
-        // One snapshot for the accounts and their sums, even if another copy writes.
-        SQLite::Transaction snapshot(db);
-        accounts = read_account_sums(db, *book_id, end_date);
+        const storage::StopOnRequest stopper(db.getHandle(), keep_going);
+        try {
+            // One snapshot for the accounts and their sums, even if another copy writes.
+            SQLite::Transaction snapshot(db);
+            accounts = read_account_sums(db, *book_id, end_date);
+        } catch (const std::exception&) {
+            if (stopper.stopped()) return std::optional<TrialBalance>();
+            throw;
+        }
     } catch (const std::exception& e) {
         return bookkeeping::error(
             QStringLiteral("データベースエラー"),
             QStringLiteral("試算表の作成に失敗しました: ") + storage::engine_message(e));
     }
     auto report = group_trial_balance(accounts);
-    if (report) report->end_date = end_date;
-    return report;
+    if (!report) return report.failure();
+    report->end_date = end_date;
+    return std::optional(std::move(*report));
 }
 
 }  // namespace reports

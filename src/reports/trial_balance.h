@@ -1,12 +1,14 @@
 #pragma once
 
 #include "bookkeeping/ids.h"
+#include "bookkeeping/progress.h"
 #include "bookkeeping/result.h"
 #include "reports/exact_sum.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace reports {
@@ -43,6 +45,11 @@ struct TrialBalance {
 bookkeeping::Result<TrialBalance> generate_trial_balance(const QString& db_path,
                                                          OptionalBookId book_id,
                                                          const QString& end_date);
+
+// The same, asking keep_going now and then while the book is read; none when it said to stop.
+bookkeeping::Result<std::optional<TrialBalance>> generate_trial_balance(
+    const QString& db_path, OptionalBookId book_id, const QString& end_date,
+    const bookkeeping::Progress& keep_going);
 
 // An account's lines summed by side, in the exact form SQL gives the sums.
 struct AccountSums {

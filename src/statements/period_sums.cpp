@@ -3,6 +3,7 @@
 #include "bookkeeping/line_side.h"
 #include "reports/month_sums.h"
 #include "storage/database.h"
+#include "storage/stop_on_request.h"
 
 #include <QHash>
 
@@ -158,34 +159,6 @@ PeriodSums empty_sums(const Period& period) {
     return sums;
 }
 
-// Lets the caller stop a statement while SQLite works through it, and remembers that it did, so
-// that the engine's "interrupted" is told apart from a failure.
-class Stopper {
-  public:
-    Stopper(sqlite3* handle, const bookkeeping::Progress& keep_going)
-        : handle_(handle), keep_going_(keep_going) {
-        if (keep_going_) sqlite3_progress_handler(handle_, 20000, &Stopper::on_steps, this);
-    }
-    ~Stopper() {
-        if (keep_going_) sqlite3_progress_handler(handle_, 0, nullptr, nullptr);
-    }
-    Stopper(const Stopper&) = delete;
-    Stopper& operator=(const Stopper&) = delete;
-
-    bool stopped() const { return stopped_; }
-
-  private:
-    static int on_steps(void* self) {
-        auto* stopper = static_cast<Stopper*>(self);
-        if (!stopper->stopped_ && !stopper->keep_going_(0, 0)) stopper->stopped_ = true;
-        return stopper->stopped_ ? 1 : 0;
-    }
-
-    sqlite3* handle_;
-    const bookkeeping::Progress& keep_going_;
-    bool stopped_ = false;
-};
-
 }  // namespace
 
 bookkeeping::Result<std::optional<std::vector<PeriodSums>>> read_periods(
@@ -198,7 +171,7 @@ bookkeeping::Result<std::optional<std::vector<PeriodSums>>> read_periods(
     if (!book_id) return std::optional(std::move(all));
     try {
         SQLite::Database db = storage::open_database(db_path);
-        const Stopper stopper(db.getHandle(), keep_going);
+        const storage::StopOnRequest stopper(db.getHandle(), keep_going);
         try {
             // One snapshot for the accounts and all the sums, even if another copy writes.
             SQLite::Transaction snapshot(db);

@@ -189,3 +189,29 @@ TEST_F(TrialBalanceTest, DatabaseErrorAndOverflow) {
 }
 
 }  // namespace
+
+TEST_F(TrialBalanceTest, StopsWhenAskedWhileTheBookIsRead) {
+    // Enough lines for SQLite to ask more than once.
+    db.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+                           " WHERE i < 3000) INSERT INTO journal_entries (book_id, entry_date)"
+                           " SELECT %1, '2024-04-01' FROM n")
+                .arg(raw(book)));
+    db.exec(QStringLiteral("INSERT INTO journal_details (entry_id, account_id, type, amount)"
+                           " SELECT id, %1, 'debit', 1 FROM journal_entries UNION ALL"
+                           " SELECT id, %2, 'credit', 1 FROM journal_entries")
+                .arg(raw(db.account_id(book, 101)))
+                .arg(raw(db.account_id(book, 301))));
+    int asked = 0;
+    const auto stopped = reports::generate_trial_balance(db.path(), book, "2024-12-31",
+                                                         [&asked](std::int64_t, std::int64_t) {
+                                                             ++asked;
+                                                             return false;
+                                                         });
+    ASSERT_TRUE(stopped.ok());
+    EXPECT_GT(asked, 0);
+    EXPECT_FALSE(stopped->has_value());
+    const auto whole = reports::generate_trial_balance(
+        db.path(), book, "2024-12-31", [](std::int64_t, std::int64_t) { return true; });
+    ASSERT_TRUE(whole.ok() && whole->has_value());
+    EXPECT_EQ((*whole)->grand_debit, 3000);
+}

@@ -115,13 +115,23 @@ void TrialBalanceFrame::generate_trial_balance() {
                                       QStringLiteral("終了日を入力してください。")));
         return;
     }
-    auto report = reports::generate_trial_balance(ctx_.db_path, book_id, **end_date);
+    // Instant with the month sums kept; when they are stale the book is read behind a box that
+    // keeps the window painting and can be stopped.
+    bookkeeping::Result<std::optional<reports::TrialBalance>> report{
+        std::optional<reports::TrialBalance>()};
+    ctx_.dialogs->run_busy(
+        this, QStringLiteral("試算表を作成しています..."), Stoppable::yes, [&](BusyProgress& busy) {
+            report = reports::generate_trial_balance(
+                ctx_.db_path, book_id, **end_date,
+                [&busy](std::int64_t, std::int64_t) { return busy.advance(0, 0); });
+        });
     if (!report) {
         ::report(*ctx_.dialogs, this, report.failure());
         return;
     }
-    result_caption->setText(QStringLiteral("%1 時点の残高試算表").arg(report->end_date));
-    trial_balance_model->set_report(std::move(report).value());
+    if (!*report) return;
+    result_caption->setText(QStringLiteral("%1 時点の残高試算表").arg((*report)->end_date));
+    trial_balance_model->set_report(std::move(**report));
     lay_out_rows();
     trial_balance_table->horizontalHeader()->show();
     trial_balance_table->scrollToTop();
