@@ -79,6 +79,15 @@ QString installation(std::int64_t entries) {
 void BM_StartupFirstOfDay(benchmark::State& state) {
     const QString db = installation(state.range(0));
     SilentDialogs dialogs;
+    {
+        // A few iterations only (each waits for a whole copy): the process's first window, its
+        // fonts and styles and the copy's first read of the file are left out as in BM_Startup.
+        App app(ViewContext{db, &dialogs});
+        app.show();
+        benchmark::DoNotOptimize(app.grab().toImage().constBits());
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (auto _ : state) {
         state.PauseTiming();
         QDir(backup::snapshot_dir(db)).removeRecursively();
@@ -116,7 +125,7 @@ BENCHMARK(BM_StartupFirstOfDay)
     ->Arg(250000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 BENCHMARK(BM_StartupFirstOfDay_Floor)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Startup)->Arg(25000)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Startup_Floor)->Arg(0)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include <stop_token>
 
 class Dialogs;
+class QWidget;
 
 // The first start of a day's snapshot, taken once the main window has been painted, on its own
 // connection and thread, so that the window shows and answers at once. Quitting while it copies

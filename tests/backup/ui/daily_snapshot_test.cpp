@@ -94,9 +94,10 @@ TEST_F(DailySnapshotTest, QuittingDuringTheCopyLeavesNoHalfFile) {
     for (const QString& name : backups()) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_TRUE(name.endsWith(QStringLiteral(".db")) || name == QStringLiteral("newest.stamp"));
-        if (name.endsWith(QStringLiteral(".db")))
+        if (name.endsWith(QStringLiteral(".db"))) {
             EXPECT_TRUE(
                 backup::snapshot_is_sound(QDir(backup::snapshot_dir(db.path())).filePath(name)));
+        }
     }
     EXPECT_EQ(dialogs.diagnostics, QStringList());
 }
