@@ -1,5 +1,6 @@
 #include "app/ui/app.h"
 #include "backup/snapshots.h"
+#include "backup/ui/daily_snapshot.h"
 #include "bookfile/book_file.h"
 #include "reports/month_sums.h"
 #include "storage/database.h"
@@ -8,9 +9,7 @@
 #include "widgets/theme.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -46,23 +45,6 @@ void ensure_indexes(Dialogs& dialogs, const QString& db_path) {
                 });
         });
     if (!built) dialogs.diagnostic(built.failure().text);
-}
-
-// The first start of each day keeps a snapshot, unless the database is as the newest one holds
-// it; failing to is no reason not to start.
-void take_daily_snapshot(Dialogs& dialogs, const QString& db_path) {
-    const QDateTime now = backup::now();
-    if (!QFileInfo::exists(db_path) || !backup::daily_snapshot_due(db_path, now.date())) return;
-    bookkeeping::Result<QString> taken = QString();
-    dialogs.run_busy(nullptr, QStringLiteral("バックアップを作成しています..."), Stoppable::no,
-                     [&](BusyProgress& busy) {
-                         taken =
-                             backup::take_snapshot(db_path, backup::Reason::daily, now,
-                                                   [&busy](std::int64_t done, std::int64_t total) {
-                                                       return busy.advance(done, total);
-                                                   });
-                     });
-    if (!taken) dialogs.diagnostic(storage::db_diagnostic(taken.failure().text).text);
 }
 
 }  // namespace
@@ -109,8 +91,11 @@ int main(int argc, char* argv[]) {
     backup::remove_abandoned_temporaries(paths.DB_PATH);
     bookfile::remove_abandoned_copies(QDir::tempPath());
     ensure_indexes(dialogs, paths.DB_PATH);
-    take_daily_snapshot(dialogs, paths.DB_PATH);
+    // The first start of each day keeps a snapshot, unless the database is as the newest one
+    // holds it; it is taken once the window is up, and failing to is no reason not to start.
+    DailySnapshot daily_snapshot(paths.DB_PATH, dialogs);
     App app(ViewContext{paths.DB_PATH, &dialogs});
+    daily_snapshot.start_after_paint(&app);
     app.show();
     // The month sums behind every report are read on a thread of their own once the window is up.
     auto& sums = reports::MonthSumsCache::instance();

@@ -1,6 +1,7 @@
 #include "backup/snapshots.h"
 
 #include "storage/database.h"
+#include "storage/file_version.h"
 #include "storage/outside_file.h"
 #include "storage/temporary_owner.h"
 
@@ -119,12 +120,20 @@ SQLite::Database open_read_only(const QString& path) {
 }
 
 // Copies every page of from into to; the destination is written in one transaction that
-// commits only when the last page is in.
-void copy_pages(SQLite::Database& from, SQLite::Database& to, const Progress& progress) {
+// commits only when the last page is in. The source is read under a shared lock one step at a
+// time, so writers are held up for a step at most; a write committed between steps by another
+// connection makes the next step start the copy over, so the copy is always one committed state.
+// A stop between steps rolls the destination back and throws.
+void copy_pages(SQLite::Database& from, SQLite::Database& to, const Progress& progress,
+                const std::stop_token& stop = {}) {
     sqlite3_backup* copy = sqlite3_backup_init(to.getHandle(), "main", from.getHandle(), "main");
     if (!copy) throw SQLite::Exception(to.getHandle(), sqlite3_errcode(to.getHandle()));
     int rc = SQLITE_OK;
     while (rc == SQLITE_OK) {
+        if (stop.stop_requested()) {
+            sqlite3_backup_finish(copy);
+            throw std::runtime_error("中止しました");
+        }
         rc = sqlite3_backup_step(copy, 1024);
         if (progress) {
             const int total = sqlite3_backup_pagecount(copy);
@@ -135,29 +144,16 @@ void copy_pages(SQLite::Database& from, SQLite::Database& to, const Progress& pr
     if (rc != SQLITE_DONE) throw SQLite::Exception(to.getHandle(), rc);
 }
 
-// What the database file's header says about its state: SQLite adds one to the change counter
-// with every committed write (outside WAL mode), and the size catches a file put in its place.
-struct SourceStamp {
-    quint32 change_counter = 0;
-    qint64 bytes = 0;
-    friend bool operator==(const SourceStamp&, const SourceStamp&) = default;
-};
+using SourceStamp = storage::FileVersion;
 
 // Read under a shared lock, so no write is halfway; none where the header keeps no counter.
-std::optional<SourceStamp> read_stamp(SQLite::Database& db, const QString& path) {
+std::optional<SourceStamp> read_stamp(SQLite::Database& db) {
     try {
         SQLite::Transaction read(db);
         db.execAndGet("SELECT COUNT(*) FROM sqlite_schema");
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-        const QByteArray header = file.read(100);
-        const qint64 bytes = file.size();
+        auto stamp = storage::file_version(db);
         read.commit();
-        const auto* h = reinterpret_cast<const unsigned char*>(header.constData());
-        if (header.size() < 100 || h[18] == 2 || h[19] == 2) return std::nullopt;
-        const quint32 counter = (quint32{h[24]} << 24) | (quint32{h[25]} << 16) |
-                                (quint32{h[26]} << 8) | quint32{h[27]};
-        return SourceStamp{counter, bytes};
+        return stamp;
     } catch (const SQLite::Exception&) {
         return std::nullopt;
     }
@@ -226,7 +222,7 @@ QString unused_temporary(const QString& dir_path) {
 
 // Throws on failure, leaving no partial file.
 QString take_unpruned(const QString& db_path, Reason reason, const QDateTime& when,
-                      const Progress& progress) {
+                      const Progress& progress, const std::stop_token& stop = {}) {
     const QString dir_path = snapshot_dir(db_path);
     if (!QDir().mkpath(dir_path))
         throw std::runtime_error(
@@ -238,12 +234,12 @@ QString take_unpruned(const QString& db_path, Reason reason, const QDateTime& wh
         {
             SQLite::Database from(storage::utf8(db_path), SQLite::OPEN_READONLY,
                                   storage::BUSY_TIMEOUT_MS);
-            const auto before = read_stamp(from, db_path);
+            const auto before = read_stamp(from);
             SQLite::Database to(storage::utf8(temporary),
                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            copy_pages(from, to, progress);
+            copy_pages(from, to, progress, stop);
             // Unchanged from before the copy to after it: the copy is that state.
-            if (before && read_stamp(from, db_path) == before) stamp = before;
+            if (before && read_stamp(from) == before) stamp = before;
         }
         QString target = move_into_place(temporary, dir_path, reason, when);
         record_stamp(dir_path, target, stamp);
@@ -325,9 +321,9 @@ QString snapshot_dir(const QString& db_path) {
 }
 
 Result<QString> take_snapshot(const QString& db_path, Reason reason, const QDateTime& when,
-                              const Progress& progress, Prune prune) {
+                              const Progress& progress, Prune prune, const std::stop_token& stop) {
     try {
-        const QString path = take_unpruned(db_path, reason, when, progress);
+        const QString path = take_unpruned(db_path, reason, when, progress, stop);
         if (prune == Prune::now) prune_snapshots(snapshot_dir(db_path), path);
         return path;
     } catch (const std::exception& e) {
@@ -414,7 +410,7 @@ bool unchanged_since_newest_snapshot(const QString& db_path) {
     try {
         SQLite::Database db(storage::utf8(db_path), SQLite::OPEN_READONLY,
                             storage::BUSY_TIMEOUT_MS);
-        return read_stamp(db, db_path) == recorded->stamp;
+        return read_stamp(db) == recorded->stamp;
     } catch (const SQLite::Exception&) {
         return false;
     }
@@ -422,6 +418,15 @@ bool unchanged_since_newest_snapshot(const QString& db_path) {
 
 bool daily_snapshot_due(const QString& db_path, const QDate& day) {
     return !has_daily_snapshot(db_path, day) && !unchanged_since_newest_snapshot(db_path);
+}
+
+Result<std::optional<QString>> take_daily_snapshot(const QString& db_path, const QDateTime& when,
+                                                   const std::stop_token& stop) {
+    if (!QFileInfo::exists(db_path) || !daily_snapshot_due(db_path, when.date()))
+        return std::optional<QString>();
+    auto taken = take_snapshot(db_path, Reason::daily, when, {}, Prune::now, stop);
+    if (!taken) return taken.failure();
+    return std::optional<QString>(*taken);
 }
 
 Status restore_snapshot(const QString& db_path, const QString& snapshot_path, const QDateTime& when,

@@ -59,9 +59,12 @@ enum class Prune { now, later };
 // Copies the whole application database, consistently, into a new snapshot file: written under
 // a temporary name owned by this process and moved into place only when complete, as the next
 // generation, then older generations beyond the limits are removed. Returns the snapshot's
-// path. Failure: "エラー", "バックアップの作成に失敗しました: {error}"; no partial file is left.
+// path. Writes by other connections meanwhile make the copy start over, so it holds one
+// committed state. Failure: "エラー", "バックアップの作成に失敗しました: {error}", also when stop
+// is requested, which ends the copy between two steps; no partial file is left.
 Result<QString> take_snapshot(const QString& db_path, Reason reason, const QDateTime& when,
-                              const Progress& progress = {}, Prune prune = Prune::now);
+                              const Progress& progress = {}, Prune prune = Prune::now,
+                              const std::stop_token& stop = {});
 
 // Removes what a crash while taking a snapshot left in the folder (temporary copies and their
 // journals) when no running copy of the program is still writing them.
@@ -98,6 +101,11 @@ bool has_daily_snapshot(const QString& db_path, const QDate& day);
 // Whether the first start of day should take a daily snapshot: none was taken on that date,
 // and the database has changed since the newest snapshot was taken.
 bool daily_snapshot_due(const QString& db_path, const QDate& day);
+
+// The first start of a day's snapshot, when one is due on when's date (as take_snapshot, daily);
+// none (and no failure) when it is not due or there is no database yet.
+Result<std::optional<QString>> take_daily_snapshot(const QString& db_path, const QDateTime& when,
+                                                   const std::stop_token& stop = {});
 
 // Whether the database at db_path is, as far as its header tells, the state the newest snapshot
 // holds: the file change counter and size recorded when that snapshot was copied are the

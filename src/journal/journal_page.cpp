@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace journal {
@@ -21,18 +23,33 @@ std::int64_t total_pages_for(std::int64_t entry_count, int items_per_page) {
 namespace {
 
 // The page's entries that have lines, newest first: their ids are chosen over the book's index
-// first, and the lines are read for those entries alone.
+// first, and the lines are read for those entries alone. Read from the oldest end, the page is
+// the entries after the older ones ascending, which is the same rows without walking the newer.
 std::vector<PageRow> read_page_rows(SQLite::Database& db, BookId book, std::int64_t page_number,
-                                    int items_per_page) {
+                                    int items_per_page, ReadFrom from, std::int64_t listed) {
     std::vector<PageRow> rows;
-    SQLite::Statement entries(db,
-                              "SELECT e.id, e.entry_date, e.description FROM journal_entries e "
-                              "WHERE e.book_id = ? AND EXISTS (SELECT 1 FROM journal_details d "
-                              "WHERE d.entry_id = e.id) "
-                              "ORDER BY e.entry_date DESC, e.id DESC LIMIT ? OFFSET ?");
+    const std::int64_t newer = (std::max<std::int64_t>(page_number, 1) - 1) * items_per_page;
+    std::int64_t limit = items_per_page;
+    std::int64_t skipped = newer;
+    if (from == ReadFrom::oldest) {
+        if (newer >= listed) return rows;
+        const std::int64_t end = std::min<std::int64_t>(newer + items_per_page, listed);
+        limit = end - newer;
+        skipped = listed - end;
+    }
+    SQLite::Statement entries(
+        db, from == ReadFrom::newest
+                ? "SELECT e.id, e.entry_date, e.description FROM journal_entries e "
+                  "WHERE e.book_id = ? AND EXISTS (SELECT 1 FROM journal_details d "
+                  "WHERE d.entry_id = e.id) "
+                  "ORDER BY e.entry_date DESC, e.id DESC LIMIT ? OFFSET ?"
+                : "SELECT e.id, e.entry_date, e.description FROM journal_entries e "
+                  "WHERE e.book_id = ? AND EXISTS (SELECT 1 FROM journal_details d "
+                  "WHERE d.entry_id = e.id) "
+                  "ORDER BY e.entry_date ASC, e.id ASC LIMIT ? OFFSET ?");
     entries.bind(1, raw(book));
-    entries.bind(2, items_per_page);
-    entries.bind(3, (std::max<std::int64_t>(page_number, 1) - 1) * items_per_page);
+    entries.bind(2, limit);
+    entries.bind(3, skipped);
     while (entries.executeStep()) {
         const std::int64_t id = entries.getColumn(0).getInt64();
         rows.push_back({EntryId{id},
@@ -41,6 +58,7 @@ std::vector<PageRow> read_page_rows(SQLite::Database& db, BookId book, std::int6
                         {},
                         {}});
     }
+    if (from == ReadFrom::oldest) std::reverse(rows.begin(), rows.end());
     read_page_lines(db, rows);
     return rows;
 }
@@ -50,6 +68,18 @@ std::int64_t count_entries(SQLite::Database& db, BookId book) {
     count.bind(1, raw(book));
     count.executeStep();
     return count.getColumn(0).getInt64();
+}
+
+int stop_requested(void* stop) {
+    return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+}
+
+// Whether count still holds for db, whose read transaction is open: the file's header is read
+// under its shared lock, taken by a first read.
+bool still_current(SQLite::Database& db, const EntryCount& count) {
+    if (!count.version || !count.listed) return false;
+    db.execAndGet("SELECT COUNT(*) FROM sqlite_schema");
+    return storage::file_version(db) == count.version;
 }
 
 }  // namespace
@@ -82,21 +112,69 @@ void read_page_lines(SQLite::Database& db, std::vector<PageRow>& rows) {
     }
 }
 
-bookkeeping::Result<std::int64_t> count_journal_entries(const QString& db_path, BookId book) {
+bookkeeping::Result<EntryCount> count_journal_entries(
+    const QString& db_path, BookId book, const std::optional<EntryCount>& previous,
+    const std::function<void(const EntryCount&)>& entries_known, const std::stop_token& stop) {
     try {
         SQLite::Database db = storage::open_database(db_path);
-        return count_entries(db, book);
+        sqlite3* handle = db.getHandle();
+        // As the snapshot check does: the handler ends a statement between steps, the interrupt
+        // one that is waiting; both are gone before the connection closes.
+        sqlite3_progress_handler(handle, 1000, &stop_requested,
+                                 const_cast<std::stop_token*>(&stop));
+        const std::stop_callback interrupt(stop, [handle] { sqlite3_interrupt(handle); });
+        SQLite::Transaction read(db);
+        EntryCount counted{count_entries(db, book), std::nullopt, storage::file_version(db)};
+        if (entries_known) entries_known(counted);
+        if (previous && previous->listed && previous->version &&
+            previous->version == counted.version) {
+            counted.listed = previous->listed;
+        } else {
+            SQLite::Statement listed(db,
+                                     "SELECT COUNT(*) FROM journal_entries e WHERE e.book_id = ? "
+                                     "AND EXISTS (SELECT 1 FROM journal_details d "
+                                     "WHERE d.entry_id = e.id)");
+            listed.bind(1, raw(book));
+            listed.executeStep();
+            counted.listed = listed.getColumn(0).getInt64();
+        }
+        read.commit();
+        return counted;
     } catch (const std::exception& e) {
         return db_diagnostic(e);
     }
 }
 
-bookkeeping::Result<std::vector<PageRow>> read_journal_page(const QString& db_path, BookId book,
-                                                            std::int64_t page_number,
-                                                            int items_per_page) {
+bookkeeping::Result<std::vector<PageRow>> read_journal_page(
+    const QString& db_path, BookId book, std::int64_t page_number, int items_per_page,
+    const std::optional<EntryCount>& count) {
     try {
         SQLite::Database db = storage::open_database(db_path);
-        return read_page_rows(db, book, page_number, items_per_page);
+        SQLite::Transaction read(db);
+        ReadFrom from = ReadFrom::newest;
+        std::int64_t listed = 0;
+        if (count && still_current(db, *count)) {
+            const std::int64_t newer =
+                (std::max<std::int64_t>(page_number, 1) - 1) * items_per_page;
+            listed = *count->listed;
+            if (newer > 0 && listed - newer - items_per_page < newer) from = ReadFrom::oldest;
+        }
+        auto rows = read_page_rows(db, book, page_number, items_per_page, from, listed);
+        read.commit();
+        return rows;
+    } catch (const std::exception& e) {
+        return db_diagnostic(e);
+    }
+}
+
+bookkeeping::Result<std::vector<PageRow>> read_journal_page_from(const QString& db_path,
+                                                                 BookId book,
+                                                                 std::int64_t page_number,
+                                                                 ReadFrom from, std::int64_t listed,
+                                                                 int items_per_page) {
+    try {
+        SQLite::Database db = storage::open_database(db_path);
+        return read_page_rows(db, book, page_number, items_per_page, from, listed);
     } catch (const std::exception& e) {
         return db_diagnostic(e);
     }
@@ -111,7 +189,8 @@ bookkeeping::Result<JournalPage> load_journal_page(const QString& db_path, BookI
         page.entry_count = count_entries(db, book);
         page.total_pages = total_pages_for(page.entry_count, items_per_page);
         page.current_page = std::clamp<std::int64_t>(requested_page, 1, page.total_pages);
-        page.rows = read_page_rows(db, book, page.current_page, items_per_page);
+        page.rows =
+            read_page_rows(db, book, page.current_page, items_per_page, ReadFrom::newest, 0);
         return page;
     } catch (const std::exception& e) {
         return db_diagnostic(e);

@@ -4,6 +4,7 @@
 #include "storage/database.h"
 #include "storage/temporary_owner.h"
 #include "support/core_fixture.h"
+#include "support/database_content.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 using testing_support::BookTest;
@@ -222,6 +224,68 @@ TEST_F(Snapshots, ADailyCopyIsDueOnlyOnANewDayAndWhenTheDatabaseChanged) {
     db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     ASSERT_TRUE(backup::take_snapshot(db.path(), backup::Reason::daily, at(3)).ok());
     EXPECT_TRUE(backup::daily_snapshot_due(db.path(), day.addDays(1)));
+}
+
+// The day's copy through take_daily_snapshot keeps the rule above: taken when due, else nothing.
+TEST_F(Snapshots, TheDailyCopyIsTakenOnlyWhenDue) {
+    const auto first = backup::take_daily_snapshot(db.path(), at(0));
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(first->has_value());
+    EXPECT_EQ(QFileInfo(**first).fileName(), QStringLiteral("000001-20261216-090000-000-daily.db"));
+    const auto again = backup::take_daily_snapshot(db.path(), at(1));
+    ASSERT_TRUE(again.ok());
+    EXPECT_FALSE(again->has_value());
+    EXPECT_EQ(generations().size(), 1);
+}
+
+// Larger than one step of the copy (1,024 pages), so that something can happen between steps.
+class LargeSnapshots : public Snapshots {
+  protected:
+    void SetUp() override {
+        db.exec(QStringLiteral("INSERT INTO journal_entries (book_id, entry_date, description) "
+                               "VALUES (%1, '2024-01-01', hex(randomblob(3000000)))")
+                    .arg(raw(book)));
+    }
+};
+
+TEST_F(LargeSnapshots, AStopBetweenStepsLeavesNoFileBehind) {
+    std::stop_source stop;
+    int steps = 0;
+    const auto taken = backup::take_snapshot(
+        db.path(), backup::Reason::daily, at(0),
+        [&](std::int64_t done, std::int64_t total) {
+            ++steps;
+            ASSERT_LT(done, total) << "stopped halfway";
+            stop.request_stop();
+        },
+        backup::Prune::now, stop.get_token());
+    ASSERT_FALSE(taken.ok());
+    EXPECT_EQ(taken.failure().text,
+              QStringLiteral("バックアップの作成に失敗しました: 中止しました"));
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(files(), QStringList()) << "no snapshot, temporary, journal or lock";
+}
+
+// Another connection writes between two steps: the copy starts over and holds the state after
+// the write, whole.
+TEST_F(LargeSnapshots, AWriteDuringTheCopyGivesOneWholeState) {
+    const QString before = db.snapshot();
+    bool written = false;
+    const auto taken = backup::take_snapshot(
+        db.path(), backup::Reason::daily, at(0), [&](std::int64_t done, std::int64_t total) {
+            if (written || done == total) return;
+            db.post(book, QStringLiteral("2024-04-01"), QStringLiteral("コピー中の書き込み"),
+                    {{"debit", 101, 1}, {"credit", 401, 1}});
+            written = true;
+        });
+    ASSERT_TRUE(taken.ok()) << taken.failure().text.toStdString();
+    ASSERT_TRUE(written);
+    const QString after = db.snapshot();
+    ASSERT_NE(after, before);
+    EXPECT_TRUE(backup::snapshot_is_sound(*taken));
+    EXPECT_EQ(testing_support::database_content(*taken), after);
+    // Changed during the copy: the next day's copy is due whatever the counter says now.
+    EXPECT_TRUE(backup::daily_snapshot_due(db.path(), at(0).date().addDays(1)));
 }
 
 TEST_F(Snapshots, AFolderThatCannotBeMadeIsReportedAndLeavesNothing) {

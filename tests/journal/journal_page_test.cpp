@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+using journal::ReadFrom;
 using journal::SummaryLine;
 using testing_support::BookTest;
 
@@ -53,7 +54,7 @@ TEST_F(JournalPage, CountsEntriesAndMovesBackOntoTheLastPage) {
     EXPECT_EQ(beyond->rows.size(), 1u);
 
     // The uncounted reads the view uses: a page past the end is empty rather than moved back.
-    EXPECT_EQ(*journal::count_journal_entries(db.path(), book), 51);
+    EXPECT_EQ(journal::count_journal_entries(db.path(), book)->entries, 51);
     EXPECT_EQ(*journal::read_journal_page(db.path(), book, 1),
               journal::load_journal_page(db.path(), book, 1)->rows);
     EXPECT_EQ(journal::read_journal_page(db.path(), book, 2)->size(), 1u);
@@ -85,6 +86,128 @@ TEST_F(JournalPage, NewestFirstThenHigherIdAndOnlyEntriesWithLines) {
     EXPECT_TRUE(page->rows[0].credit_lines.empty());
     EXPECT_EQ(page->rows[1].id, first);
     EXPECT_EQ(page->rows[2].id, older);
+}
+
+// A page read from the oldest end, ascending and turned round, is the page read past the newer
+// ones: every page of each book, with three entries a page.
+TEST_F(JournalPage, EveryPageIsTheSameReadFromEitherEnd) {
+    struct Case {
+        std::vector<const char*> dates;  // in posting order; a leading '-' posts no lines
+        const char* why;
+    };
+    const Case cases[] = {
+        {{}, "an empty book"},
+        {{"2024-01-01"}, "one entry"},
+        {{"2024-01-01", "2024-01-02", "2024-01-03"}, "one full page"},
+        {{"2024-01-05", "2024-01-01", "2024-01-04", "2024-01-02", "2024-01-03", "2024-01-06",
+          "2024-01-07", "2024-01-08", "2024-01-09"},
+         "whole pages, posted out of date order"},
+        {{"2024-01-01", "2024-01-02", "2024-01-03", "2024-01-04", "2024-01-05", "2024-01-06",
+          "2024-01-07"},
+         "a partial last page"},
+        {{"2024-02-01", "2024-02-01", "2024-02-01", "2024-02-01", "2024-02-01", "2024-01-01",
+          "2024-02-01", "2024-03-01"},
+         "the same date across pages, ordered by id"},
+        {{"-2024-01-01", "2024-01-02", "-2024-01-03", "2024-01-03", "2024-01-04", "-2024-01-05",
+          "2024-01-06", "2024-01-07", "-2024-01-08", "2024-01-09", "-2024-01-10"},
+         "entries without lines at both ends and between, which are not listed"},
+        {{"-2024-01-01", "-2024-01-02", "-2024-01-03", "-2024-01-04"}, "no entry with lines"},
+    };
+    const BookId other = db.create_book(QStringLiteral("別"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        db.exec("DELETE FROM journal_details");
+        db.exec("DELETE FROM journal_entries");
+        db.post(other, "2023-12-31", QStringLiteral("他の帳簿"), {{"debit", 101, 1}});
+        for (std::size_t i = 0; i < c.dates.size(); ++i) {
+            const bool lines = c.dates[i][0] != '-';
+            db.post(
+                book, QString::fromLatin1(c.dates[i] + (lines ? 0 : 1)),
+                QStringLiteral("仕訳%1").arg(i),
+                lines ? std::vector<testing_support::Line>{{"debit", 101, 1000 + std::int64_t(i)},
+                                                           {"debit", 102, 1},
+                                                           {"credit", 401, 1001 + std::int64_t(i)}}
+                      : std::vector<testing_support::Line>{});
+        }
+        db.post(other, "2025-01-01", QStringLiteral("他の帳簿"), {{"debit", 101, 1}});
+        const auto count = journal::count_journal_entries(db.path(), book);
+        ASSERT_TRUE(count.ok());
+        EXPECT_EQ(count->entries, std::ssize(c.dates));
+        const auto pages = journal::total_pages_for(count->entries, 3);
+        std::int64_t listed = 0;
+        for (std::int64_t page = 1; page <= pages + 1; ++page) {
+            SCOPED_TRACE(page);
+            const auto newest =
+                journal::read_journal_page_from(db.path(), book, page, ReadFrom::newest, 0, 3);
+            const auto oldest = journal::read_journal_page_from(
+                db.path(), book, page, ReadFrom::oldest, *count->listed, 3);
+            ASSERT_TRUE(newest.ok());
+            EXPECT_EQ(*oldest, *newest);
+            EXPECT_EQ(*journal::read_journal_page(db.path(), book, page, 3, *count), *newest);
+            listed += std::ssize(*newest);
+        }
+        EXPECT_EQ(listed, *count->listed);
+    }
+}
+
+// The label's number first, then the listed entries, which a count of the unchanged database
+// takes from the count before rather than looking up every entry's lines again.
+TEST_F(JournalPage, TheListedEntriesFollowAndAreKeptWhileTheDatabaseIsUnchanged) {
+    post_many(3);
+    db.post(book, "2024-02-01", QStringLiteral("明細なし"), {});
+    std::vector<journal::EntryCount> told;
+    const auto count = journal::count_journal_entries(
+        db.path(), book, std::nullopt, [&](const journal::EntryCount& c) { told.push_back(c); });
+    ASSERT_TRUE(count.ok());
+    ASSERT_TRUE(count->version.has_value());
+    EXPECT_EQ(*count, (journal::EntryCount{4, 3, count->version}));
+    EXPECT_EQ(told, (std::vector<journal::EntryCount>{{4, std::nullopt, count->version}}));
+
+    journal::EntryCount previous = *count;
+    previous.listed = 99;
+    EXPECT_EQ(journal::count_journal_entries(db.path(), book, previous)->listed, 99);
+    db.post(book, "2024-02-02", QStringLiteral("新しい"), {{"debit", 101, 1}});
+    EXPECT_EQ(journal::count_journal_entries(db.path(), book, previous)->listed, 4);
+}
+
+// A count taken before a write no longer says where a page starts from the oldest end: the page
+// is read past the newer ones again, as the write left it.
+TEST_F(JournalPage, ACountTakenBeforeAWriteIsNotUsed) {
+    post_many(7);
+    const auto count = journal::count_journal_entries(db.path(), book);
+    ASSERT_TRUE(count.ok());
+    ASSERT_TRUE(count->version.has_value());
+    const auto last = [&](const std::optional<journal::EntryCount>& with) {
+        return *journal::read_journal_page(db.path(), book, 3, 3, with);
+    };
+    ASSERT_EQ(last(*count), last(std::nullopt));
+    struct Case {
+        QString sql;
+        const char* why;
+    };
+    const Case cases[] = {
+        {QStringLiteral("INSERT INTO journal_entries (book_id, entry_date, description) "
+                        "VALUES (%1, '2025-01-01', '新しい'); "
+                        "INSERT INTO journal_details (entry_id, account_id, type, amount) "
+                        "SELECT last_insert_rowid(), id, 'debit', 1 FROM accounts "
+                        "WHERE book_id = %1 AND code = 101")
+             .arg(raw(book)),
+         "a newer entry"},
+        {QStringLiteral("DELETE FROM journal_details WHERE entry_id = (SELECT MIN(id) FROM "
+                        "journal_entries)"),
+         "an entry loses its lines"},
+        {QStringLiteral("UPDATE journal_entries SET entry_date = '2000-01-01' WHERE id = (SELECT "
+                        "MAX(id) FROM journal_entries WHERE book_id = %1)")
+             .arg(raw(book)),
+         "an entry moves to the old end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto before = last(std::nullopt);
+        db.exec(c.sql);
+        EXPECT_NE(last(std::nullopt), before);
+        EXPECT_EQ(last(*count), last(std::nullopt));
+    }
 }
 
 TEST_F(JournalPage, SummariesListEachSidesLinesInOrder) {

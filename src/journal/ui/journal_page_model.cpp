@@ -1,6 +1,7 @@
 #include "journal/ui/journal_page_model.h"
 
 #include <QEvent>
+#include <QPromise>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -10,6 +11,8 @@
 JournalPageModel::JournalPageModel(QString db_path, OptionalBookId book, int items_per_page,
                                    QObject* parent)
     : QObject(parent), db_path_(std::move(db_path)), book_(book), items_per_page_(items_per_page) {
+    connect(&count_watcher_, &QFutureWatcherBase::resultReadyAt, this,
+            &JournalPageModel::count_told);
     connect(&count_watcher_, &QFutureWatcherBase::finished, this,
             &JournalPageModel::count_finished);
 }
@@ -17,6 +20,7 @@ JournalPageModel::JournalPageModel(QString db_path, OptionalBookId book, int ite
 // The count holds only copies, but it ends before the view does, so nothing of the view's
 // outlives it; the pool's threads are the application's.
 JournalPageModel::~JournalPageModel() {
+    count_stop_.request_stop();
     if (counting_) count_watcher_.waitForFinished();
 }
 
@@ -46,7 +50,7 @@ void JournalPageModel::load(std::int64_t page, int shown_at_once) {
     }
     page = std::max<std::int64_t>(page, 1);
     // The page is read without the count, which grows with the book; the count follows.
-    auto rows = journal::read_journal_page(db_path_, *book_, page, items_per_page_);
+    auto rows = journal::read_journal_page(db_path_, *book_, page, items_per_page_, last_count_);
     if (rows && rows->empty() && page > 1) {
         // The page lies past the end (its last entry was deleted): count at once and move back.
         auto counted = journal::load_journal_page(db_path_, *book_, page, items_per_page_);
@@ -107,30 +111,47 @@ void JournalPageModel::start_count() {
     }
     counting_ = true;
     counting_generation_ = generation_;
-    count_watcher_.setFuture(QtConcurrent::run([db_path = db_path_, book = *book_] {
-        return journal::count_journal_entries(db_path, book);
-    }));
+    count_watcher_.setFuture(QtConcurrent::run(
+        [db_path = db_path_, book = *book_, previous = last_count_, stop = count_stop_.get_token()](
+            QPromise<bookkeeping::Result<journal::EntryCount>>& promise) {
+            bool told = false;
+            auto counted = journal::count_journal_entries(
+                db_path, book, previous,
+                [&](const journal::EntryCount& entries) {
+                    promise.addResult(entries);
+                    told = true;
+                },
+                stop);
+            // A failure after the entry count was told only costs the reading from the old end.
+            if (counted || !told) promise.addResult(std::move(counted));
+        }));
 }
 
-void JournalPageModel::count_finished() {
-    counting_ = false;
-    const auto count = count_watcher_.result();
-    if (counting_generation_ != generation_) {
-        if (count_waiting_) {
-            count_waiting_ = false;
-            start_count();
-        }
+// The first result is the entry count, for the page label; the second has the listed entries.
+void JournalPageModel::count_told(int index) {
+    const auto count = count_watcher_.resultAt(index);
+    if (index > 0) {
+        if (count && count->listed) last_count_ = *count;
         return;
     }
+    if (counting_generation_ != generation_) return;
     if (!count) {
         Q_EMIT failed(count.failure());
         return;
     }
-    total_pages_ = journal::total_pages_for(*count, items_per_page_);
+    total_pages_ = journal::total_pages_for(count->entries, items_per_page_);
     if (current_page_ > total_pages_) {
         // Entries were deleted meanwhile by another copy of the program.
         load(total_pages_, shown_at_once_);
         return;
     }
     Q_EMIT pager_changed(current_page_, total_pages_);
+}
+
+void JournalPageModel::count_finished() {
+    counting_ = false;
+    if (count_waiting_) {
+        count_waiting_ = false;
+        start_count();
+    }
 }

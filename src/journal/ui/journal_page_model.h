@@ -10,10 +10,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+#include <stop_token>
 #include <vector>
 
 // When the journal view learns what: a page is read at once without counting, so that it costs
-// the same in a book of any size, and its first rows go to the view before it is painted; the
+// the same in a book of any size (from the nearer end, once a count is known), and its first rows
+// go to the view before it is painted; the
 // rest of the page, then the entry count (read on a worker thread), follow the first paint of
 // the widget watched. A new load drops whatever an earlier one still had to deliver.
 class JournalPageModel : public QObject {
@@ -52,6 +55,7 @@ class JournalPageModel : public QObject {
   private:
     void after_paint();
     void start_count();
+    void count_told(int index);
     void count_finished();
 
     QString db_path_;
@@ -67,9 +71,14 @@ class JournalPageModel : public QObject {
     std::vector<journal::PageRow> unseen_rows_;
     bool count_due_ = false;
     // At most one count runs, on the application's thread pool; a load that wants its own while an
-    // older one runs starts it when that one ends.
-    QFutureWatcher<bookkeeping::Result<std::int64_t>> count_watcher_;
+    // older one runs starts it when that one ends. It tells the entry count first, then the whole
+    // count with the listed entries.
+    QFutureWatcher<bookkeeping::Result<journal::EntryCount>> count_watcher_;
+    std::stop_source count_stop_;
     bool counting_ = false;
     std::uint64_t counting_generation_ = 0;
     bool count_waiting_ = false;
+    // The newest count that arrived, whatever load it was for: while the database is unchanged
+    // since, a page nearer the oldest entry is read from that end.
+    std::optional<journal::EntryCount> last_count_;
 };

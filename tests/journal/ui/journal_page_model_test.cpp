@@ -123,6 +123,28 @@ TEST_F(JournalPageModelTest, ACountThatShrankMeanwhileMovesBackOntoTheLastPage) 
     EXPECT_EQ(model->current_page(), 1);
 }
 
+// The last page is read from the oldest end once a count is known, and past the newer entries
+// when the book changed after that count; either way it is the same page.
+TEST_F(JournalPageModelTest, TheLastPageAfterAWriteIsTheBooksLastPageNow) {
+    auto model = make(book);
+    model->load(1, 50);
+    ASSERT_TRUE(paint_and_settle(*model));
+    told.clear();
+    model->load(3, 50);
+    EXPECT_EQ(told.first(), "page:仕訳0");
+    ASSERT_TRUE(paint_and_settle(*model));
+
+    db.post(book, QStringLiteral("2024-02-01"), QStringLiteral("仕訳7"),
+            {{"debit", 101, 1}, {"credit", 401, 1}});
+    told.clear();
+    model->load(3, 50);
+    EXPECT_EQ(told.first(), "page:仕訳1,仕訳0");
+    ASSERT_TRUE(paint_and_settle(*model));
+    told.clear();
+    model->load(3, 50);
+    EXPECT_EQ(told, (QStringList{"page:仕訳1,仕訳0", "pager:3/3"}));
+}
+
 TEST_F(JournalPageModelTest, ANewLoadDropsWhatAnEarlierOneStillHadToTell) {
     auto model = make(book);
     model->load(1, 0);
