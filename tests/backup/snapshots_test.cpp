@@ -255,8 +255,9 @@ TEST_F(LargeSnapshots, AStopBetweenStepsLeavesNoFileBehind) {
         db.path(), backup::Reason::daily, at(0),
         [&](std::int64_t done, std::int64_t total) {
             ++steps;
-            ASSERT_LT(done, total) << "stopped halfway";
+            EXPECT_LT(done, total) << "stopped halfway";
             stop.request_stop();
+            return true;
         },
         backup::Prune::now, stop.get_token());
     ASSERT_FALSE(taken.ok());
@@ -273,10 +274,11 @@ TEST_F(LargeSnapshots, AWriteDuringTheCopyGivesOneWholeState) {
     bool written = false;
     const auto taken = backup::take_snapshot(
         db.path(), backup::Reason::daily, at(0), [&](std::int64_t done, std::int64_t total) {
-            if (written || done == total) return;
+            if (written || done == total) return true;
             db.post(book, QStringLiteral("2024-04-01"), QStringLiteral("コピー中の書き込み"),
                     {{"debit", 101, 1}, {"credit", 401, 1}});
             written = true;
+            return true;
         });
     ASSERT_TRUE(taken.ok()) << taken.failure().text.toStdString();
     ASSERT_TRUE(written);
