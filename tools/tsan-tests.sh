@@ -4,8 +4,8 @@
 #
 # Qt is not built with ThreadSanitizer, so a hand-over that Qt orders inside its own libraries
 # (its futex-based mutexes and atomics) is invisible to it and shows as a race on memory Qt moves
-# between threads. Such a report is not ours; tools/tsan.supp suppresses the one function of such a
-# report that is narrow enough to name, and the tests below are left out for the others.
+# between threads. Such a report is not ours; tools/tsan.supp suppresses the two Qt functions of
+# such reports that are narrow enough to name, and the tests below are left out for the others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,9 +18,9 @@ left_out=(
   PdfOutputTest.TrialBalancePageHoldsTheMadeRows
   PdfOutputTest.TextTakenFromTheFileReadsAsWritten
   StatementPdfOutput.EachTabPrintsTheFiguresShownUnderItsTitleAndPeriod
-  # Their windows are large enough that Qt Gui paints and converts images in parts on the global
-  # thread pool: the parts' tasks and pixels are allocated and written on one thread and freed or
-  # read on another, ordered only by Qt's own semaphore.
+  # Their windows are large enough that Qt Gui converts their images in parts on the global thread
+  # pool: the parts' tasks and pixels are allocated or written on one thread and freed or written on
+  # another, ordered by Qt's own semaphore.
   GridTable.RowsHaveOneFixedHeightAndColumnsFollowTheirWeights
   ImportWindowTest.ImportsAShiftJisStatementAfterASnapshotAndRemembersItsLayout
   ImportWindowTest.ReadsTheProgramsOwnJournalCsvIntoEntries
@@ -38,8 +38,9 @@ left_out=(
   # thread under the future's mutex, are freed by the main thread when the last reference to the
   # future goes, a count Qt keeps in its own atomics.
   SearchWindow.TabLeavesTheResultsAndCtrlEndGoesToTheLastResult
-  # The model starts its count through the future's list of watchers, which the main thread
-  # extends under the future's mutex inside QtCore and the pool thread reads under the same mutex.
+  # The future's shared state is written by the main thread when the watcher takes the future,
+  # under the future's mutex locked inside QtCore, and reallocated by the pool thread when it
+  # reports the count, under the same mutex.
   JournalPageModelTest.TheFirstRowsAtOnceTheRestAndTheCountAfterAPaint
   JournalPageModelTest.ACountThatShrankMeanwhileMovesBackOntoTheLastPage
 )
