@@ -1,8 +1,7 @@
 #include "storage/tracked_write.h"
 
 #include "storage/database.h"
-
-#include <QFile>
+#include "storage/file_version.h"
 
 #include <sqlite3.h>
 
@@ -69,13 +68,9 @@ constexpr const char* CHANGES_SQL =
 std::optional<std::uint32_t> read_change_counter(SQLite::Database& db) {
     // Any read of the schema takes the shared lock, under which no other connection can commit.
     db.execAndGet("SELECT COUNT(*) FROM sqlite_schema");
-    QFile file(database_file(db));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray header = file.read(100);
-    const auto* h = reinterpret_cast<const unsigned char*>(header.constData());
-    if (header.size() < 100 || h[18] == 2 || h[19] == 2) return std::nullopt;
-    return (std::uint32_t{h[24]} << 24) | (std::uint32_t{h[25]} << 16) |
-           (std::uint32_t{h[26]} << 8) | std::uint32_t{h[27]};
+    const auto version = file_version(db);
+    if (!version) return std::nullopt;
+    return version->change_counter;
 }
 
 QString database_file(SQLite::Database& db) {

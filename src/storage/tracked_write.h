@@ -14,9 +14,9 @@
 namespace storage {
 
 // The file change counter in the database header, which SQLite moves on with every committed
-// write outside WAL mode. Read from the file under the shared lock the connection takes here, so
-// it must be called inside a read or write transaction before the connection has written
-// anything. None in WAL mode or when the header cannot be read.
+// write outside WAL mode. Read through the connection's own handle of the file under the shared
+// lock it takes here, so it must be called inside a read or write transaction before the
+// connection has written anything. None in WAL mode or when the header cannot be read.
 std::optional<std::uint32_t> read_change_counter(SQLite::Database& db);
 
 // The database file a connection has open, as SQLite names it: the key every cache of the
