@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -38,6 +39,7 @@ constexpr std::int64_t FORMAT = 1;
 constexpr std::size_t MAX_PENDING = 256;
 // Databases whose own writes are remembered at once (the program has one; tests make many).
 constexpr std::size_t MAX_DATABASES = 8;
+constexpr std::chrono::seconds RETRY_AFTER{60};
 
 std::filesystem::path native_path(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
@@ -169,6 +171,9 @@ struct TextIndex::State {
     std::thread worker;
     bool working = false;
     std::atomic<bool> stopping{false};
+    // When the worker last failed to bring each database's index up to date: it waits a while
+    // before trying again, rather than reading the whole database for every search.
+    std::map<QString, std::chrono::steady_clock::time_point> failed_at;
 
     // Every write to an index file by this process, so that a rename never lands between another
     // write's reads and its commit.
@@ -184,8 +189,7 @@ struct TextIndex::State {
             waiting[record.counter_before] = record.entries;
             if (!trusted.contains(key)) return;
             if (background) {
-                todo.insert(record.database);
-                start_worker();
+                queue(record.database);
                 return;
             }
         }
@@ -385,8 +389,13 @@ struct TextIndex::State {
                 const QString db_path = *todo.begin();
                 todo.erase(todo.begin());
                 lock.unlock();
-                update(db_path);
+                const bool done = update(db_path);
                 lock.lock();
+                if (done) {
+                    failed_at.erase(key_of(db_path));
+                } else {
+                    failed_at[key_of(db_path)] = std::chrono::steady_clock::now();
+                }
             }
             working = false;
         });
@@ -402,11 +411,20 @@ struct TextIndex::State {
         stopping = false;
     }
 
-    void request(const QString& db_path) {
-        const std::lock_guard lock(mutex);
+    // Under the mutex.
+    void queue(const QString& db_path) {
         if (!background) return;
+        const auto failed = failed_at.find(key_of(db_path));
+        if (failed != failed_at.end() &&
+            std::chrono::steady_clock::now() - failed->second < RETRY_AFTER)
+            return;
         todo.insert(db_path);
         start_worker();
+    }
+
+    void request(const QString& db_path) {
+        const std::lock_guard lock(mutex);
+        queue(db_path);
     }
 };
 
@@ -429,10 +447,7 @@ bool TextIndex::attach(SQLite::Database& db, const QString& db_path) {
     {
         const std::lock_guard lock(state_->mutex);
         if (!state_->trusted.contains(key_of(db_path))) {
-            if (state_->background) {
-                state_->todo.insert(db_path);
-                state_->start_worker();
-            }
+            state_->queue(db_path);
             return false;
         }
     }
@@ -501,6 +516,7 @@ void TextIndex::forget() {
     const std::lock_guard lock(state_->mutex);
     state_->trusted.clear();
     state_->pending.clear();
+    state_->failed_at.clear();
 }
 
 }  // namespace search

@@ -19,8 +19,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <random>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -328,6 +330,32 @@ TEST_F(TextIndexSearch, AnIndexThatFailsPartwayIsLeftForTheDescriptions) {
     EXPECT_EQ(plan(rare).start, Start::newest_text);
     ASSERT_TRUE(TextIndex::instance().refresh(db.path()));
     EXPECT_EQ(plan(rare).start, Start::text_index);
+}
+
+// The program's way: the index is checked and made on a thread of its own, and the program's own
+// writes are carried over there too, while the search goes on without it.
+TEST_F(TextIndexSearch, InTheBackgroundTheIndexIsMadeAndKeptUpToDate) {
+    const QString rare = QStringLiteral("電気代");
+    const auto eventually_indexed = [&] {
+        for (int tries = 0; tries < 600 && plan(rare).start != Start::text_index; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return plan(rare).start == Start::text_index;
+    };
+    TextIndex::instance().set_background(true);
+    TextIndex::instance().prepare(db.path());
+    EXPECT_TRUE(eventually_indexed());
+    const journal::EntryDraft draft{
+        "2023-05-01", "電気代 追加", {{"101 - 現金", "100"}}, {{"401 - 売上", "100"}}};
+    ASSERT_TRUE(journal::save_entry(db.path(), book, std::nullopt, draft).ok());
+    expect_found(plan(rare), rare);
+    EXPECT_TRUE(eventually_indexed());
+    expect_found(plan(rare), rare);
+    db.post(book, "2022-06-01", QStringLiteral("電気代 直接"),
+            {{"debit", 102, 1}, {"credit", 201, 1}});
+    expect_found(plan(rare), rare);
+    EXPECT_TRUE(eventually_indexed());
+    expect_found(plan(rare), rare);
+    TextIndex::instance().set_background(false);
 }
 
 // A copy of the program killed while it made the index leaves its temporary file; the next
