@@ -52,9 +52,9 @@ QString key_of(const QString& db_path) {
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
+// Never made here: only a whole index is moved into place.
 SQLite::Database open_index(const QString& index_path) {
-    return SQLite::Database(storage::utf8(index_path), SQLite::OPEN_READWRITE,
-                            storage::BUSY_TIMEOUT_MS);
+    return storage::open_database(index_path);
 }
 
 // Which state of which database an index reflects: the change counter, and the size in pages so

@@ -332,6 +332,29 @@ TEST_F(TextIndexSearch, AnIndexThatFailsPartwayIsLeftForTheDescriptions) {
     EXPECT_EQ(plan(rare).start, Start::text_index);
 }
 
+// Another copy of the program writing the index: the save goes on without it, and the index,
+// left stale, is used again once it has been brought up to date.
+TEST_F(TextIndexSearch, AnIndexLockedByAnotherCopyNeverHoldsUpASave) {
+    const QString rare = QStringLiteral("電気代");
+    ASSERT_TRUE(TextIndex::instance().refresh(db.path()));
+    const journal::EntryDraft draft{
+        "2023-05-01", "電気代 追加", {{"101 - 現金", "100"}}, {{"401 - 売上", "100"}}};
+    {
+        const storage::BusyTimeoutForTests short_wait(50);
+        SQLite::Database other = storage::open_database(index_path());
+        other.exec("BEGIN IMMEDIATE");
+        ASSERT_TRUE(journal::save_entry(db.path(), book, std::nullopt, draft).ok());
+        const auto planned = plan(rare);
+        EXPECT_EQ(planned.start, Start::newest_text);
+        expect_found(planned, rare);
+        other.exec("ROLLBACK");
+    }
+    ASSERT_TRUE(TextIndex::instance().refresh(db.path()));
+    const auto planned = plan(rare);
+    EXPECT_EQ(planned.start, Start::text_index);
+    expect_found(planned, rare);
+}
+
 // The program's way: the index is checked and made on a thread of its own, and the program's own
 // writes are carried over there too, while the search goes on without it.
 TEST_F(TextIndexSearch, InTheBackgroundTheIndexIsMadeAndKeptUpToDate) {
