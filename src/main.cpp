@@ -3,6 +3,7 @@
 #include "backup/ui/daily_snapshot.h"
 #include "bookfile/book_file.h"
 #include "reports/month_sums.h"
+#include "search/text_index.h"
 #include "storage/database.h"
 #include "storage/paths.h"
 #include "widgets/qt_dialogs.h"
@@ -101,6 +102,7 @@ int main(int argc, char* argv[]) {
     auto& sums = reports::MonthSumsCache::instance();
     sums.set_background(true);
     sums.prepare(paths.DB_PATH);
+    search::TextIndex::instance().start_in_background(paths.DB_PATH);
     const int status = QApplication::exec();
     sums.set_background(false);
     return status;

@@ -7,6 +7,7 @@
 #include "journal/journal_csv.h"
 #include "reports/exact_sum.h"
 #include "search/search_sql.h"
+#include "search/text_index.h"
 #include "storage/database.h"
 
 #include <algorithm>
@@ -149,12 +150,20 @@ Terms terms_of(const SearchPlan& plan) {
 LineStart line_start(Start start) {
     return start == Start::amount_lines    ? LineStart::amount
            : start == Start::account_lines ? LineStart::account
+           : start == Start::text_index    ? LineStart::text_index
                                            : LineStart::none;
 }
 
-// The line condition that matches fewest lines, when few enough to start from; otherwise the
-// date index, or the newest entries first for a text.
-Start choose_start(SQLite::Database& db, const Terms& t) {
+struct Starts {
+    Start start;
+    Start fallback;
+};
+
+// The line condition that matches fewest lines, or the text index when its candidates are fewer
+// still, when few enough to start from; otherwise the date index, or the newest entries first for
+// a text. The fallback is the choice without the text index.
+Starts choose_start(SQLite::Database& db, const Terms& t,
+                    std::optional<std::int64_t> text_candidates) {
     std::optional<Start> best;
     std::int64_t fewest = LINES_CAP + 1;
     if (t.has_amount()) {
@@ -171,10 +180,53 @@ Start choose_start(SQLite::Database& db, const Terms& t) {
         Sql lines;
         lines << "SELECT 1 FROM journal_details d WHERE d.account_id = ";
         lines.bind(*t.account_id);
-        if (sql::capped_count(db, lines, LINES_CAP + 1) < fewest) best = Start::account_lines;
+        const std::int64_t n = sql::capped_count(db, lines, LINES_CAP + 1);
+        if (n < fewest) {
+            best = Start::account_lines;
+            fewest = n;
+        }
     }
-    if (best) return *best;
-    return t.needle.empty() ? Start::date_index : Start::newest_text;
+    const Start fallback = best ? *best : t.needle.empty() ? Start::date_index : Start::newest_text;
+    if (text_candidates && *text_candidates < fewest) return {Start::text_index, fallback};
+    return {fallback, fallback};
+}
+
+// How many entries the text index holds the text in, counting no further than cap; none when the
+// index cannot be used.
+std::optional<std::int64_t> text_candidates(SQLite::Database& db, const QString& db_path,
+                                            const Terms& t) {
+    if (!TextIndex::instance().current(db, db_path)) return std::nullopt;
+    try {
+        Sql candidates;
+        candidates << "SELECT 1 FROM " << TEXT_INDEX_SCHEMA
+                   << ".descriptions WHERE descriptions MATCH ";
+        candidates.bind(search::match_phrase(t.needle));
+        return sql::capped_count(db, candidates, LINES_CAP + 1);
+    } catch (const std::exception&) {
+        TextIndex::instance().distrust(db_path);
+        return std::nullopt;
+    }
+}
+
+// Runs read(db, start) on a search connection in one read transaction, by the plan's start, or by
+// its fallback when the text index cannot be used: not checked in this process, not reflecting
+// the database as the transaction sees it, or failing partway. The index never causes an error.
+template <typename Read>
+auto read_by_plan(const QString& db_path, const SearchPlan& plan, Read read) {
+    if (plan.start == Start::text_index) {
+        try {
+            SQLite::Database db = sql::open_for_search(db_path);
+            if (TextIndex::instance().attach(db, db_path)) {
+                SQLite::Transaction snapshot(db);
+                if (TextIndex::instance().current(db, db_path)) return read(db, Start::text_index);
+            }
+        } catch (const std::exception&) {
+            TextIndex::instance().distrust(db_path);
+        }
+    }
+    SQLite::Database db = sql::open_for_search(db_path);
+    SQLite::Transaction snapshot(db);
+    return read(db, plan.start == Start::text_index ? plan.fallback : plan.start);
 }
 
 // The book's account the conditions name; none when they name no account.
@@ -265,9 +317,9 @@ void find_text_page(SQLite::Database& db, const Terms& t, const std::optional<Cu
                found);
 }
 
-// Every match, whichever the order, by the plan's start.
-Sql all_matches(const SearchPlan& plan, const Terms& t, const char* columns) {
-    const LineStart start = line_start(plan.start);
+// Every match, whichever the order, from the start.
+Sql all_matches(Start from, const Terms& t, const char* columns) {
+    const LineStart start = line_start(from);
     Walk walk = Walk::from_lines;
     if (start == LineStart::none) walk = t.has_dates() ? Walk::date_index : Walk::whole_table;
     return sql::matching_entries(t, start, walk, columns);
@@ -292,11 +344,17 @@ Result<SearchPlan> plan_search(const QString& db_path, BookId book,
                                const SearchConditions& conditions) {
     try {
         SQLite::Database db = sql::open_for_search(db_path);
+        const bool attached =
+            indexable(conditions.folded_text) && TextIndex::instance().attach(db, db_path);
         SQLite::Transaction snapshot(db);
         auto account = find_account(db, book, conditions);
         if (!account) return account.failure();
-        SearchPlan plan{book, conditions, *account, Start::date_index};
-        plan.start = choose_start(db, terms_of(plan));
+        SearchPlan plan{book, conditions, *account, Start::date_index, Start::date_index};
+        const Terms t = terms_of(plan);
+        const Starts starts =
+            choose_start(db, t, attached ? text_candidates(db, db_path, t) : std::nullopt);
+        plan.start = starts.start;
+        plan.fallback = starts.fallback;
         return plan;
     } catch (const std::exception& e) {
         return database_error(e);
@@ -306,29 +364,32 @@ Result<SearchPlan> plan_search(const QString& db_path, BookId book,
 Result<ResultPage> search_page(const QString& db_path, const SearchPlan& plan,
                                const std::optional<Cursor>& after, int limit) {
     try {
-        SQLite::Database db = sql::open_for_search(db_path);
-        SQLite::Transaction snapshot(db);
         const Terms t = terms_of(plan);
-        std::vector<journal::PageRow> found;
-        switch (plan.start) {
-            case Start::amount_lines:
-            case Start::account_lines:
-                read_found(db,
-                           sql::newest_entries(t, line_start(plan.start), Walk::from_lines, after,
-                                               std::nullopt, limit),
-                           found);
-                break;
-            case Start::date_index:
-                read_found(db,
-                           sql::newest_entries(t, LineStart::none, Walk::date_index, after,
-                                               std::nullopt, limit),
-                           found);
-                break;
-            case Start::newest_text:
-                find_text_page(db, t, after, limit, found);
-                break;
-        }
-        journal::read_page_lines(db, found);
+        std::vector<journal::PageRow> found =
+            read_by_plan(db_path, plan, [&](SQLite::Database& db, Start start) {
+                std::vector<journal::PageRow> rows;
+                switch (start) {
+                    case Start::amount_lines:
+                    case Start::account_lines:
+                    case Start::text_index:
+                        read_found(db,
+                                   sql::newest_entries(t, line_start(start), Walk::from_lines,
+                                                       after, std::nullopt, limit),
+                                   rows);
+                        break;
+                    case Start::date_index:
+                        read_found(db,
+                                   sql::newest_entries(t, LineStart::none, Walk::date_index, after,
+                                                       std::nullopt, limit),
+                                   rows);
+                        break;
+                    case Start::newest_text:
+                        find_text_page(db, t, after, limit, rows);
+                        break;
+                }
+                journal::read_page_lines(db, rows);
+                return rows;
+            });
         ResultPage page;
         page.more = static_cast<int>(found.size()) >= limit;
         page.rows.reserve(found.size());
@@ -348,27 +409,27 @@ Result<ResultPage> search_page(const QString& db_path, const SearchPlan& plan,
 
 Result<MatchSummary> summarize_matches(const QString& db_path, const SearchPlan& plan) {
     try {
-        SQLite::Database db = sql::open_for_search(db_path);
-        SQLite::Transaction snapshot(db);
         const Terms t = terms_of(plan);
-        MatchSummary summary;
-        {
-            const Sql matches = all_matches(plan, t, "1");
-            SQLite::Statement count(db, "SELECT COUNT(*) FROM (" + matches.text + ")");
-            matches.apply(count);
-            count.executeStep();
-            summary.count = count.getColumn(0).getInt64();
-        }
-        // Each half of an amount sums without overflow however many lines there are.
-        const Sql matches = all_matches(plan, t, "e.id AS id");
-        SQLite::Statement sum(db, "SELECT SUM(d.amount >> 32), SUM(d.amount & 4294967295) FROM (" +
-                                      matches.text +
-                                      ") m CROSS JOIN journal_details d ON d.entry_id = m.id "
-                                      "WHERE d.type = 'debit'");
-        matches.apply(sum);
-        sum.executeStep();
-        summary.total = exact_total({sum.getColumn(0).getInt64(), sum.getColumn(1).getInt64()});
-        return summary;
+        return read_by_plan(db_path, plan, [&](SQLite::Database& db, Start start) {
+            MatchSummary summary;
+            {
+                const Sql matches = all_matches(start, t, "1");
+                SQLite::Statement count(db, "SELECT COUNT(*) FROM (" + matches.text + ")");
+                matches.apply(count);
+                count.executeStep();
+                summary.count = count.getColumn(0).getInt64();
+            }
+            // Each half of an amount sums without overflow however many lines there are.
+            const Sql matches = all_matches(start, t, "e.id AS id");
+            SQLite::Statement sum(
+                db, "SELECT SUM(d.amount >> 32), SUM(d.amount & 4294967295) FROM (" + matches.text +
+                        ") m CROSS JOIN journal_details d ON d.entry_id = m.id "
+                        "WHERE d.type = 'debit'");
+            matches.apply(sum);
+            sum.executeStep();
+            summary.total = exact_total({sum.getColumn(0).getInt64(), sum.getColumn(1).getInt64()});
+            return summary;
+        });
     } catch (const std::exception& e) {
         return database_error(e);
     }
@@ -395,16 +456,17 @@ QString delete_question(const ResultRow& row) {
 Result<std::vector<std::int64_t>> matching_entry_ids(const QString& db_path,
                                                      const SearchPlan& plan) {
     try {
-        SQLite::Database db = sql::open_for_search(db_path);
-        SQLite::Transaction snapshot(db);
-        const Sql matches = all_matches(plan, terms_of(plan), "e.id");
-        SQLite::Statement query(db, matches.text);
-        matches.apply(query);
-        std::vector<std::int64_t> ids;
-        while (query.executeStep())
-            ids.push_back(query.getColumn(0).getInt64());
-        std::sort(ids.begin(), ids.end());
-        return ids;
+        const Terms t = terms_of(plan);
+        return read_by_plan(db_path, plan, [&](SQLite::Database& db, Start start) {
+            const Sql matches = all_matches(start, t, "e.id");
+            SQLite::Statement query(db, matches.text);
+            matches.apply(query);
+            std::vector<std::int64_t> ids;
+            while (query.executeStep())
+                ids.push_back(query.getColumn(0).getInt64());
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        });
     } catch (const std::exception& e) {
         return database_error(e);
     }

@@ -73,6 +73,8 @@ enum class Start {
     account_lines,  // few lines are on the account: likewise
     date_index,     // the book's date index, newest first
     newest_text,    // a text: the newest entries first, then the rest of the book
+    text_index,     // a text of three characters or more in few descriptions: the text index's
+                    // candidates, then each entry by id
 };
 
 struct SearchPlan {
@@ -80,6 +82,8 @@ struct SearchPlan {
     SearchConditions conditions;
     std::optional<std::int64_t> account_id;  // the book's account the conditions name
     Start start = Start::date_index;
+    // The start taken instead of text_index while the text index does not reflect the database.
+    Start fallback = Start::date_index;
 };
 
 // Resolves the account in the book and chooses the start. Failures: "入力エラー" for an account

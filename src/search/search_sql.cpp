@@ -1,6 +1,7 @@
 #include "search/search_sql.h"
 
 #include "bookkeeping/text_fold.h"
+#include "search/text_index.h"
 #include "storage/database.h"
 
 #include <sqlite3.h>
@@ -60,14 +61,20 @@ void entry_terms(Sql& sql, const Terms& t, LineStart start, Walk walk,
         account_terms(sql, t, Index::keep_off);
         sql << ")";
     }
-    if (start == LineStart::none && !amount && !account)
+    const bool from_lines = start == LineStart::amount || start == LineStart::account;
+    if (!from_lines && !amount && !account)
         sql << " AND EXISTS (SELECT 1 FROM journal_details d WHERE d.entry_id = e.id)";
 }
 
-// The distinct entries of the lines started from, each looked up by id; the date index; or the
-// table in stored order.
+// The distinct entries of the lines started from, or the text index's candidates, each looked up
+// by id; the date index; or the table in stored order.
 void from_clause(Sql& sql, const Terms& t, LineStart start, Walk walk) {
-    if (walk == Walk::from_lines) {
+    if (walk == Walk::from_lines && start == LineStart::text_index) {
+        sql << " FROM (SELECT rowid AS id FROM " << TEXT_INDEX_SCHEMA
+            << ".descriptions WHERE descriptions MATCH ";
+        sql.bind(match_phrase(t.needle));
+        sql << ") m CROSS JOIN journal_entries e ON e.id = m.id";
+    } else if (walk == Walk::from_lines) {
         sql << " FROM (SELECT DISTINCT d.entry_id AS id FROM journal_details d WHERE 1";
         if (start == LineStart::amount) {
             amount_terms(sql, t, Index::may_use);

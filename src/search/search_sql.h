@@ -53,8 +53,9 @@ struct Terms {
     bool has_dates() const { return conditions.date_from || conditions.date_to; }
 };
 
-// The line condition a query starts from: its lines' index gives the candidate entries.
-enum class LineStart { none, amount, account };
+// The line condition a query starts from: its lines' index gives the candidate entries. Or the
+// text index, attached to the connection, whose candidates are checked for the text again.
+enum class LineStart { none, amount, account, text_index };
 
 // How the entries are walked.
 enum class Walk { from_lines, date_index, whole_table };

@@ -2,6 +2,7 @@
 
 #include "bookkeeping/text_fold.h"
 #include "journal/journal_csv.h"
+#include "search/text_index.h"
 #include "storage/database.h"
 #include "support/core_fixture.h"
 
@@ -438,6 +439,7 @@ TEST_F(SearchPlans, EveryPlanListsExactlyTheMatchesInJournalOrder) {
         SearchInput input;
         Start start;
         const char* why;
+        std::optional<Start> indexed = std::nullopt;  // the start with the text index, if other
     };
     const auto with = [](auto set) {
         SearchInput input;
@@ -488,7 +490,28 @@ TEST_F(SearchPlans, EveryPlanListsExactlyTheMatchesInJournalOrder) {
          Start::newest_text,
          "a text with an amount: a few among the newest, the rest close behind"},
         {with([](SearchInput& i) { i.text = "レアケース"; }), Start::newest_text,
-         "a rare text: the newest first, then the rest scanned"},
+         "a rare text: the newest first, then the rest scanned; or its few candidates",
+         Start::text_index},
+        {with([](SearchInput& i) { i.text = "売上計上"; }), Start::newest_text,
+         "a text in 2,000 descriptions: as many candidates as may be started from",
+         Start::text_index},
+        {with([](SearchInput& i) {
+             i.text = "雑費 1";
+             i.date_from = "2020-03-01";
+             i.date_to = "2021-03-31";
+         }),
+         Start::newest_text, "a text with dates: the candidates' dates checked", Start::text_index},
+        {with([](SearchInput& i) {
+             i.text = "ケース 1";
+             i.account = "111";
+         }),
+         Start::account_lines, "a rare account and a rare text: the fewer is started from",
+         Start::text_index},
+        {with([](SearchInput& i) {
+             i.text = "売上計上";
+             i.amount_from = i.amount_to = "500";
+         }),
+         Start::amount_lines, "an exact amount beside a text in 2,000 descriptions"},
         {with([](SearchInput& i) {
              i.text = "ﾚｱ";
              i.date_from = "2020-01-01";
@@ -510,26 +533,36 @@ TEST_F(SearchPlans, EveryPlanListsExactlyTheMatchesInJournalOrder) {
          }),
          Start::amount_lines, "account and amount together"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.why);
-        const SearchConditions conditions = conditions_of(c.input);
-        const search::SearchPlan plan = plan_of(db.path(), book, conditions);
-        EXPECT_EQ(plan.start, c.start);
-        const auto want = expected(conditions);
-        EXPECT_EQ(paged(plan, 50), want);
-        if (want.size() < 700) {
-            EXPECT_EQ(paged(plan, 7), want);
+    // Without the text index, then with it: the same entries either way.
+    for (const bool indexed : {false, true}) {
+        if (indexed) {
+            ASSERT_TRUE(search::TextIndex::instance().refresh(db.path()));
+        } else {
+            search::TextIndex::instance().forget();
         }
-        const auto summary = search::summarize_matches(db.path(), plan);
-        ASSERT_TRUE(summary.ok());
-        EXPECT_EQ(summary->count, static_cast<std::int64_t>(want.size()));
-        EXPECT_EQ(summary->total.grouped(), debit_total(want));
-        auto ids = search::matching_entry_ids(db.path(), plan);
-        ASSERT_TRUE(ids.ok());
-        auto sorted = want;
-        std::sort(sorted.begin(), sorted.end());
-        EXPECT_EQ(*ids, sorted);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.why << (indexed ? " (indexed)" : ""));
+            const SearchConditions conditions = conditions_of(c.input);
+            const search::SearchPlan plan = plan_of(db.path(), book, conditions);
+            EXPECT_EQ(plan.start, indexed ? c.indexed.value_or(c.start) : c.start);
+            EXPECT_EQ(plan.fallback, c.start);
+            const auto want = expected(conditions);
+            EXPECT_EQ(paged(plan, 50), want);
+            if (want.size() < 700) {
+                EXPECT_EQ(paged(plan, 7), want);
+            }
+            const auto summary = search::summarize_matches(db.path(), plan);
+            ASSERT_TRUE(summary.ok());
+            EXPECT_EQ(summary->count, static_cast<std::int64_t>(want.size()));
+            EXPECT_EQ(summary->total.grouped(), debit_total(want));
+            auto ids = search::matching_entry_ids(db.path(), plan);
+            ASSERT_TRUE(ids.ok());
+            auto sorted = want;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(*ids, sorted);
+        }
     }
+    search::TextIndex::instance().forget();
 }
 
 TEST_F(SearchPlans, CombinedConditionsIntersect) {
