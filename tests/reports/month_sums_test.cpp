@@ -2,6 +2,7 @@
 // program's own writes and of writes it was not told of, over dates on month boundaries.
 #include "reports/month_sums.h"
 
+#include "bookfile/book_file.h"
 #include "generator.h"
 #include "importing/import_write.h"
 #include "journal/journal_store.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+
+#include <QFile>
 
 #include <random>
 
@@ -148,9 +151,10 @@ TEST_F(MonthSumsTest, FiguresStayExactThroughTrackedAndUntoldWrites) {
     ASSERT_TRUE(kept_sums_match());
     expect_plain_figures();
 
+    const BookId generated = book;
     bool fresh = true;
     for (int step = 0; step < 80; ++step) {
-        const int kind = static_cast<int>(random() % 12);
+        const int kind = static_cast<int>(random() % 14);
         SCOPED_TRACE(testing::Message() << "step " << step << " kind " << kind);
         bool told = true;
         switch (kind) {
@@ -215,8 +219,31 @@ TEST_F(MonthSumsTest, FiguresStayExactThroughTrackedAndUntoldWrites) {
                         {{"debit", 102, 123}, {"credit", 201, 123}});
                 told = false;
                 break;
-            default:
+            case 11:
                 restore(copy);
+                book = generated;
+                told = false;
+                break;
+            case 12: {  // the book saved to a file and opened again over itself
+                const QString file = db.dir() + QStringLiteral("/book.accbook");
+                QFile::remove(file);
+                ASSERT_TRUE(
+                    bookfile::save_book(db.path(), book, QStringLiteral("差分帳簿"), file).ok());
+                const auto opened =
+                    bookfile::open_book_file(db.path(), file, [](const QString&) { return true; });
+                ASSERT_TRUE(opened.ok() && opened->has_value());
+                book = (*opened)->id;
+                told = false;
+                break;
+            }
+            default:  // an account added and deleted again
+                db.exec(QStringLiteral("INSERT INTO accounts (book_id, code, name, category) "
+                                       "VALUES (%1, %2, '仮%2', '費用')")
+                            .arg(raw(book))
+                            .arg(8000 + step));
+                db.exec(QStringLiteral("DELETE FROM accounts WHERE book_id = %1 AND code = %2")
+                            .arg(raw(book))
+                            .arg(8000 + step));
                 told = false;
                 break;
         }
