@@ -3,7 +3,11 @@
 #include "bookkeeping/amounts.h"
 #include "bookkeeping/csv.h"
 #include "bookkeeping/date_text.h"
+#include "generator.h"
+#include "journal/journal_store.h"
+#include "reports/month_sums.h"
 #include "support/core_fixture.h"
+#include "support/core_ledger_reading.h"
 
 #include <QFile>
 
@@ -473,6 +477,169 @@ TEST_F(LedgerTest, CsvThatCannotBeWrittenIsAnExportError) {
         QStringLiteral("ファイルの書き込み中にエラーが発生しました: ")));
     EXPECT_GT(written.failure().text.size(),
               QStringLiteral("ファイルの書き込み中にエラーが発生しました: ").size());
+}
+
+// A ledger begun from the month sums and read page by page.
+class PagedLedgerTest : public BookTest {
+  protected:
+    void SetUp() override { reports::MonthSumsCache::instance().forget(); }
+    void TearDown() override { reports::MonthSumsCache::instance().forget(); }
+
+    void keep_sums() const { ASSERT_TRUE(reports::MonthSumsCache::instance().rebuild(db.path())); }
+
+    LedgerRequest cash(const QString& start, const QString& end) const {
+        return request(book, QStringLiteral("101"), start, end);
+    }
+
+    static constexpr reports::LedgerPaging WALK{2, 0};
+    static constexpr reports::LedgerPaging WHOLE{2, 1 << 30};
+};
+
+// Month texts cut from odd stored dates can overlap ("2024" holds every date of 2024); whatever
+// the page sizes, every line comes once, in order, with its balance.
+TEST_F(PagedLedgerTest, PagesFollowOnExactlyOverMonthsAndOddDates) {
+    const char* const dates[] = {"2023-12-31", "2024",       "2024-01-01", "2024-01-31",
+                                 "2024-02-01", "2024-04",    "2024-04-1",  "2024-04-01",
+                                 "2024-04x",   "2024-04-30", "2024-06-15", "2025-01-01"};
+    std::int64_t amount = 1;
+    for (const char* date : dates) {
+        db.post(book, date, QStringLiteral("取引"),
+                {{"debit", 101, amount}, {"credit", 401, amount}});
+        db.post(book, date, std::nullopt,
+                {{"credit", 101, 2 * amount},
+                 {"debit", 101, 3 * amount},
+                 {"debit", 525, amount},
+                 {"memo", 101, 7}});
+        db.post(book, date, QStringLiteral("他科目"), {{"debit", 102, 9}, {"credit", 401, 9}});
+        amount *= 2;
+    }
+    keep_sums();
+    struct Period {
+        const char* start;
+        const char* end;
+    } periods[] = {{"", ""},
+                   {"2024-01-01", "2024-12-31"},
+                   {"2024-04-01", "2024-04-30"},
+                   {"2024-01-15", "2024-06-15"},
+                   {"2024-06-16", "2024-12-31"},
+                   {"2024-05-01", "2024-03-01"}};
+    for (const auto& period : periods) {
+        const QString start = period.start;
+        const QString end = period.end;
+        const QStringList plain = testing_support::plain_ledger(
+            db.path(), book, 101, start.isEmpty() ? bookkeeping::EARLIEST_DATE_TEXT : start,
+            end.isEmpty() ? bookkeeping::LATEST_DATE_TEXT : end);
+        for (const auto& paging : {WALK, WHOLE}) {
+            for (const int page : {1, 2, 5}) {
+                SCOPED_TRACE(testing::Message() << period.start << " .. " << period.end << " page "
+                                                << page << " whole " << paging.whole_account_lines);
+                EXPECT_EQ(testing_support::read_in_pages(db.path(), cash(start, end), paging, page),
+                          plain);
+            }
+        }
+    }
+}
+
+TEST_F(PagedLedgerTest, OnlyAWalkWithKeptSumsLeavesLinesForLater) {
+    for (int day = 1; day <= 9; ++day)
+        db.post(book, QStringLiteral("2024-03-0%1").arg(day), QStringLiteral("入金"),
+                {{"debit", 101, day}, {"credit", 401, day}});
+    db.post(book, "2024-02-01", QStringLiteral("前月"),
+            {{"debit", 101, 100}, {"credit", 401, 100}});
+    struct Case {
+        bool kept;
+        reports::LedgerPaging paging;
+        bool more;
+        const char* why;
+    } cases[] = {
+        {true, WALK, true, "kept sums: the first two lines now, the rest later"},
+        {true, WHOLE, false, "an account with few lines is read whole"},
+        {false, WALK, false, "without kept sums the ledger is read whole"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        reports::MonthSumsCache::instance().forget();
+        if (c.kept) keep_sums();
+        const auto opened =
+            reports::open_ledger(db.path(), cash("2024-03-01", "2024-03-31"), c.paging);
+        ASSERT_TRUE(opened.ok() && *opened);
+        const auto& begun = **opened;
+        EXPECT_EQ(begun.ledger.opening_balance, 100);
+        EXPECT_EQ(begun.ledger.account_name, QStringLiteral("現金"));
+        EXPECT_EQ(begun.ledger.start_date, QStringLiteral("2024-03-01"));
+        EXPECT_EQ(begun.more.has_value(), c.more);
+        EXPECT_EQ(begun.ledger.transactions.size(), c.more ? 2u : 9u);
+        EXPECT_EQ(begun.ledger.transactions.back().balance, c.more ? 103 : 145);
+    }
+}
+
+// No balance may run on from a state of the database into another: a write between pages, the
+// program's own or another's, makes the next page say so and leaves the ledger as it was.
+TEST_F(PagedLedgerTest, AWriteBetweenPagesMeansStartingOver) {
+    for (int day = 1; day <= 6; ++day)
+        db.post(book, QStringLiteral("2024-03-0%1").arg(day), QStringLiteral("入金"),
+                {{"debit", 101, day}, {"credit", 401, day}});
+    const std::function<void()> writes[] = {
+        [this] {
+            ASSERT_TRUE(journal::save_entry(db.path(), book, std::nullopt,
+                                            {"2024-03-01",
+                                             QStringLiteral("追加"),
+                                             {{QStringLiteral("101"), QStringLiteral("50")}},
+                                             {{QStringLiteral("401"), QStringLiteral("50")}}})
+                            .ok());
+        },
+        [this] {
+            db.post(book, "2024-02-01", QStringLiteral("別の書き手"),
+                    {{"debit", 101, 1000}, {"credit", 401, 1000}});
+        },
+    };
+    for (const auto& write : writes) {
+        keep_sums();
+        auto opened = reports::open_ledger(db.path(), cash("2024-03-01", "2024-03-31"), WALK);
+        ASSERT_TRUE(opened.ok() && *opened && (*opened)->more);
+        auto& [ledger, more] = **opened;
+        const QStringList before = testing_support::describe(ledger);
+        write();
+        const auto page = reports::read_ledger_page(db.path(), *more, ledger, 10);
+        ASSERT_TRUE(page.ok());
+        EXPECT_EQ(*page, reports::PageRead::changed);
+        EXPECT_EQ(testing_support::describe(ledger), before);
+        EXPECT_FALSE(more->complete);
+        // Begun again, it is the new state's.
+        EXPECT_EQ(
+            testing_support::read_in_pages(db.path(), cash("2024-03-01", "2024-03-31"), WALK, 2),
+            testing_support::plain_ledger(db.path(), book, 101, "2024-03-01", "2024-03-31"));
+    }
+}
+
+TEST_F(PagedLedgerTest, ABalanceLeavingSixtyFourBitsOnALaterPageIsRefusedAndKeepsTheLedger) {
+    db.post(book, "2024-01-01", QStringLiteral("a"), {{"debit", 101, 1}, {"credit", 401, 1}});
+    db.post(book, "2024-01-02", QStringLiteral("b"), {{"debit", 101, 2}, {"credit", 401, 2}});
+    db.post(book, "2024-01-03", QStringLiteral("c"), {{"debit", 101, MAX}, {"credit", 401, 1}});
+    keep_sums();
+    auto opened = reports::open_ledger(db.path(), cash("", ""), WALK);
+    ASSERT_TRUE(opened.ok() && *opened && (*opened)->more);
+    auto& [ledger, more] = **opened;
+    const QStringList before = testing_support::describe(ledger);
+    const auto page = reports::read_ledger_page(db.path(), *more, ledger, 10);
+    ASSERT_FALSE(page.ok());
+    EXPECT_EQ(
+        testing_support::describe(page.failure()),
+        QStringList{"error|エラー|金額の合計が扱える範囲を超えるため、元帳を作成できません。"});
+    EXPECT_EQ(testing_support::describe(ledger), before);
+}
+
+TEST_F(PagedLedgerTest, ReadingTheWholeBookCanBeStopped) {
+    testing_support::TempDatabase fresh;
+    bench_support::GeneratorOptions options;
+    options.entries = 5000;
+    const BookId generated = bench_support::generate_book(fresh.path(), options);
+    int asked = 0;
+    const auto opened = reports::open_ledger(fresh.path(), request(generated, "101", "", ""), {},
+                                             [&asked] { return ++asked < 2; });
+    ASSERT_TRUE(opened.ok());
+    EXPECT_FALSE(opened->has_value());
+    EXPECT_EQ(asked, 2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "reports/month_sums.h"
 
 #include "bookfile/book_file.h"
+#include "bookkeeping/date_text.h"
 #include "generator.h"
 #include "importing/import_write.h"
 #include "journal/journal_store.h"
@@ -11,6 +12,7 @@
 #include "storage/database.h"
 #include "storage/tracked_write.h"
 #include "support/core_fixture.h"
+#include "support/core_ledger_reading.h"
 #include "support/core_plain_sums.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +98,33 @@ class MonthSumsTest : public ::testing::Test {
         }
     }
 
+    // The ledgers of a busy, a credit-normal and a quiet account over every period, begun and
+    // read page by page both by walking the dates and through the account's index, against the
+    // plain reading.
+    void expect_plain_ledgers() const {
+        std::vector<statements::Period> periods(std::begin(PERIODS), std::end(PERIODS));
+        periods.push_back({bookkeeping::EARLIEST_DATE_TEXT, bookkeeping::LATEST_DATE_TEXT});
+        for (const std::int64_t code :
+             {std::int64_t{101}, std::int64_t{401}, bench_support::QUIET_ACCOUNT_CODE}) {
+            for (const auto& period : periods) {
+                SCOPED_TRACE(testing::Message() << code << " " << period.start.toStdString()
+                                                << " .. " << period.end.toStdString());
+                reports::LedgerRequest request;
+                request.account = QString::number(code);
+                request.start_date = period.start;
+                request.end_date = period.end;
+                request.book_id = book;
+                const QStringList plain =
+                    testing_support::plain_ledger(db.path(), book, code, period.start, period.end);
+                EXPECT_EQ(testing_support::read_in_pages(db.path(), request, {3, 0}, 40), plain)
+                    << "walking the dates";
+                EXPECT_EQ(testing_support::read_in_pages(db.path(), request, {3, 1 << 30}, 40),
+                          plain)
+                    << "through the account's index";
+            }
+        }
+    }
+
     std::int64_t any_entry() {
         return db.scalar(
             QStringLiteral("SELECT id FROM journal_entries ORDER BY id LIMIT 1 "
@@ -150,6 +179,7 @@ TEST_F(MonthSumsTest, FiguresStayExactThroughTrackedAndUntoldWrites) {
     ASSERT_TRUE(MonthSumsCache::instance().rebuild(db.path()));
     ASSERT_TRUE(kept_sums_match());
     expect_plain_figures();
+    expect_plain_ledgers();
 
     const BookId generated = book;
     bool fresh = true;
@@ -256,6 +286,7 @@ TEST_F(MonthSumsTest, FiguresStayExactThroughTrackedAndUntoldWrites) {
             EXPECT_TRUE(kept_sums_match());
         }
         expect_plain_figures();
+        expect_plain_ledgers();
     }
 }
 
@@ -266,6 +297,7 @@ TEST_F(MonthSumsTest, ABookWithADateThatIsNoTextIsReadPlainly) {
                 .arg(any_entry()));
     EXPECT_TRUE(kept_sums_match());
     expect_plain_figures();
+    expect_plain_ledgers();
 }
 
 TEST(MonthText, CutsAtSevenCharactersAndBoundsTheMonthFromAbove) {

@@ -107,8 +107,10 @@ LedgerFrame::LedgerFrame(QWidget* master, OptionalBookId book_id_, const ViewCon
 
     connect(show_button, &QPushButton::clicked, this, &LedgerFrame::show_ledger);
     connect(export_button, &QPushButton::clicked, this, &LedgerFrame::export_to_csv);
-    pdf::add_pdf_entry_points(
-        this, [this] { pdf::export_ledger_pdf(this, ctx_, book_id, ledger_model->ledger()); });
+    connect(ledger_model, &LedgerTableModel::ledger_changed, this, &LedgerFrame::reload_ledger);
+    connect(ledger_model, &LedgerTableModel::fetch_failed, this,
+            [this](const bookkeeping::Failure& failure) { report(*ctx_.dialogs, this, failure); });
+    pdf::add_pdf_entry_points(this, [this] { export_to_pdf(); });
 }
 
 QStringList LedgerFrame::load_accounts_from_db() {
@@ -120,7 +122,7 @@ QStringList LedgerFrame::load_accounts_from_db() {
     return *labels;
 }
 
-std::optional<reports::Ledger> LedgerFrame::_get_ledger_data() {
+std::optional<reports::LedgerRequest> LedgerFrame::read_request() {
     const auto refuse = [this](const bookkeeping::Failure& failure) {
         report(*ctx_.dialogs, this, failure);
         return std::nullopt;
@@ -143,19 +145,85 @@ std::optional<reports::Ledger> LedgerFrame::_get_ledger_data() {
                                                 "の形式で入力してください。"));
     if (!end) return refuse(end.failure());
     request.end_date = *end;
-    auto ledger = reports::get_ledger_data(ctx_.db_path, request);
-    if (!ledger) return refuse(ledger.failure());
+    return request;
+}
+
+std::optional<reports::Ledger> LedgerFrame::_get_ledger_data() {
+    const auto request = read_request();
+    if (!request) return std::nullopt;
+    auto ledger = reports::get_ledger_data(ctx_.db_path, *request);
+    if (!ledger) {
+        report(*ctx_.dialogs, this, ledger.failure());
+        return std::nullopt;
+    }
     return std::move(ledger).value();
+}
+
+bool LedgerFrame::begin_ledger(const reports::LedgerRequest& request) {
+    // Quick from the month sums; reading the whole book when they are stale takes a while.
+    bookkeeping::Result<std::optional<reports::LedgerOpening>> opened =
+        std::optional<reports::LedgerOpening>();
+    ctx_.dialogs->run_busy(this, QStringLiteral("総勘定元帳を作成しています..."), Stoppable::yes,
+                           [&](BusyProgress& busy) {
+                               opened =
+                                   reports::open_ledger(ctx_.db_path, request, paging,
+                                                        [&busy] { return busy.advance(0, 0); });
+                           });
+    if (!opened) {
+        report(*ctx_.dialogs, this, opened.failure());
+        return false;
+    }
+    if (!*opened) return false;
+    ledger_model->set_opening(ctx_.db_path, std::move(**opened));
+    shown_request_ = request;
+    return true;
 }
 
 void LedgerFrame::show_ledger() {
     ledger_model->clear();
+    shown_request_.reset();
     ledger_table->horizontalHeader()->hide();
-    auto ledger = _get_ledger_data();
-    if (!ledger) return;
-    ledger_model->set_ledger(std::move(*ledger));
+    const auto request = read_request();
+    if (!request || !begin_ledger(*request)) return;
     ledger_table->horizontalHeader()->show();
     ledger_table->scrollToTop();
+}
+
+void LedgerFrame::reload_ledger() {
+    if (!shown_request_) return;
+    const int rows = ledger_model->rowCount();
+    const QModelIndex current = ledger_table->currentIndex();
+    const int top = ledger_table->rowAt(0);
+    const auto request = *shown_request_;
+    ledger_model->clear();
+    shown_request_.reset();
+    if (!begin_ledger(request)) {
+        ledger_table->horizontalHeader()->hide();
+        return;
+    }
+    // Another write meanwhile leaves the rows read so far, which follow on from each other.
+    ledger_model->fetch_to(rows);
+    if (current.isValid() && current.row() < ledger_model->rowCount())
+        ledger_table->setCurrentIndex(ledger_model->index(current.row(), current.column()));
+    if (top > 0 && top < ledger_model->rowCount())
+        ledger_table->scrollTo(ledger_model->index(top, 0), QAbstractItemView::PositionAtTop);
+}
+
+void LedgerFrame::export_to_pdf() {
+    if (ledger_model->complete() || !shown_request_) {
+        pdf::export_ledger_pdf(this, ctx_, book_id, ledger_model->ledger());
+        return;
+    }
+    // The pages print every line of the ledger shown, read whole.
+    bookkeeping::Result<reports::Ledger> whole = reports::Ledger();
+    ctx_.dialogs->run_busy(
+        this, QStringLiteral("総勘定元帳を作成しています..."), Stoppable::no,
+        [&](BusyProgress&) { whole = reports::get_ledger_data(ctx_.db_path, *shown_request_); });
+    if (!whole) {
+        report(*ctx_.dialogs, this, whole.failure());
+        return;
+    }
+    pdf::export_ledger_pdf(this, ctx_, book_id, std::optional(std::move(whole).value()));
 }
 
 void LedgerFrame::export_to_csv() {

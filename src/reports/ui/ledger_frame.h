@@ -2,6 +2,7 @@
 
 #include "bookkeeping/ids.h"
 #include "reports/ledger.h"
+#include "reports/ui/ledger_table_model.h"
 #include "widgets/view_context.h"
 
 #include <QFrame>
@@ -10,7 +11,6 @@
 #include <optional>
 
 class DatePicker;
-class LedgerTableModel;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -25,6 +25,10 @@ class LedgerFrame : public QFrame {
 
     void show_ledger();
     void export_to_csv();
+    void export_to_pdf();
+    // Shows the ledger shown again from its start, back to the row the user was on: for when the
+    // database was written since it was begun.
+    void reload_ledger();
     QStringList load_accounts_from_db();
     // The ledger for the current selections, or none after telling the user why.
     std::optional<reports::Ledger> _get_ledger_data();
@@ -38,7 +42,17 @@ class LedgerFrame : public QFrame {
     QLabel* result_caption = nullptr;
     QTableView* ledger_table = nullptr;
     LedgerTableModel* ledger_model = nullptr;
+    // The first page is what the grid shows at once; tests make every account walk its pages.
+    reports::LedgerPaging paging{LedgerTableModel::PAGE_SIZE,
+                                 reports::LedgerPaging{}.whole_account_lines};
 
   private:
+    // The request checked from the current selections, or none after telling the user why.
+    std::optional<reports::LedgerRequest> read_request();
+    // Begins the ledger behind a stoppable progress box; false when it failed (after telling the
+    // user) or was stopped.
+    bool begin_ledger(const reports::LedgerRequest& request);
+
     ViewContext ctx_;
+    std::optional<reports::LedgerRequest> shown_request_;
 };

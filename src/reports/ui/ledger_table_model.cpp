@@ -15,19 +15,86 @@ LedgerTableModel::LedgerTableModel(QObject* parent) : QAbstractTableModel(parent
 void LedgerTableModel::set_ledger(reports::Ledger ledger) {
     beginResetModel();
     ledger_ = std::move(ledger);
+    lines_ = static_cast<int>(ledger_->transactions.size());
+    more_.reset();
+    stalled_ = false;
     endResetModel();
+}
+
+void LedgerTableModel::set_opening(const QString& db_path, reports::LedgerOpening opening) {
+    beginResetModel();
+    ledger_ = std::move(opening.ledger);
+    lines_ = static_cast<int>(ledger_->transactions.size());
+    more_ = std::move(opening.more);
+    db_path_ = db_path;
+    stalled_ = false;
+    telling_ = true;
+    endResetModel();
+    telling_ = false;
 }
 
 void LedgerTableModel::clear() {
     if (!ledger_) return;
     beginResetModel();
     ledger_.reset();
+    more_.reset();
+    lines_ = 0;
+    stalled_ = false;
     endResetModel();
+}
+
+bool LedgerTableModel::canFetchMore(const QModelIndex& parent) const {
+    // Not while a change is being told: a listener that fetches then would start a change
+    // inside another.
+    return !parent.isValid() && more_ && !stalled_ && !telling_;
+}
+
+void LedgerTableModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    fetch(PAGE_SIZE);
+}
+
+void LedgerTableModel::fetch_to(int rows) {
+    while (rowCount() < rows && canFetchMore(QModelIndex())) {
+        if (!fetch(BULK_PAGE_SIZE)) return;
+    }
+}
+
+bool LedgerTableModel::fetch(int limit) {
+    auto read = reports::read_ledger_page(db_path_, *more_, *ledger_, limit);
+    if (!read) {
+        stalled_ = true;
+        QMetaObject::invokeMethod(
+            this, [this, failure = read.failure()] { Q_EMIT fetch_failed(failure); },
+            Qt::QueuedConnection);
+        return false;
+    }
+    if (*read == reports::PageRead::changed) {
+        stalled_ = true;
+        // Told after the view's own work is done: whoever listens may reset the model.
+        QMetaObject::invokeMethod(this, &LedgerTableModel::ledger_changed, Qt::QueuedConnection);
+        return false;
+    }
+    if (more_->complete) {
+        more_.reset();
+        ledger_->transactions.shrink_to_fit();
+        ledger_->texts.squeeze();
+    }
+    const int total = static_cast<int>(ledger_->transactions.size());
+    if (total > lines_) {
+        // Row 0 is the balance carried forward.
+        beginInsertRows(QModelIndex(), lines_ + 1, total);
+        lines_ = total;
+        telling_ = true;
+        endInsertRows();
+        telling_ = false;
+    }
+    return true;
 }
 
 int LedgerTableModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !ledger_) return 0;
-    return static_cast<int>(ledger_->transactions.size()) + 1;
+    return lines_ + 1;
 }
 
 int LedgerTableModel::columnCount(const QModelIndex& parent) const {

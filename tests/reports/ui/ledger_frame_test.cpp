@@ -1,5 +1,7 @@
 #include "reports/ui/ledger_frame.h"
 
+#include "bookkeeping/amounts.h"
+#include "reports/month_sums.h"
 #include "reports/ui/ledger_table_model.h"
 #include "support/core_fixture.h"
 #include "support/ui_scripted_dialogs.h"
@@ -10,6 +12,7 @@
 #include <QBrush>
 #include <QComboBox>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -29,10 +32,14 @@ namespace {
 
 class LedgerFrameTest : public BookTest {
   protected:
-    std::unique_ptr<LedgerFrame> make(OptionalBookId id) {
+    // The model tester fetches a page on every change; a test of fetching as the grid scrolls
+    // goes without.
+    std::unique_ptr<LedgerFrame> make(OptionalBookId id, bool tested = true) {
         auto frame = std::make_unique<LedgerFrame>(nullptr, id, ViewContext{db.path(), &dialogs});
-        tester = std::make_unique<QAbstractItemModelTester>(
-            frame->ledger_model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        if (tested) {
+            tester = std::make_unique<QAbstractItemModelTester>(
+                frame->ledger_model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        }
         return frame;
     }
 
@@ -276,6 +283,123 @@ TEST_F(LedgerFrameTest, DatabaseErrorIsShownInABox) {
               QStringList{"error|データベースエラー|元帳データの取得に失敗しました: "
                           "no such table: journal_details"});
     EXPECT_EQ(frame->ledger_model->rowCount(), 0);
+}
+
+// A ledger of 250 lines shown from the month sums: the first page at once, the rest as the grid
+// scrolls. Each line posts a day of 2024 after a balance carried forward from 2023.
+class PagedLedgerFrameTest : public LedgerFrameTest {
+  protected:
+    void SetUp() override {
+        reports::MonthSumsCache::instance().forget();
+        db.post(book, "2023-12-31", QStringLiteral("開始"),
+                {{"debit", 101, 100000}, {"credit", 301, 100000}});
+        for (int i = 0; i < 250; ++i) {
+            const QString date = QDate(2024, 1, 1).addDays(i / 2).toString(Qt::ISODate);
+            if (i % 2 == 0)
+                db.post(book, date, QStringLiteral("売上%1").arg(i),
+                        {{"debit", 101, 100 + i}, {"credit", 401, 100 + i}});
+            else
+                db.post(book, date, QStringLiteral("仕入%1").arg(i),
+                        {{"credit", 101, 10 + i}, {"debit", 501, 10 + i}});
+        }
+        ASSERT_TRUE(reports::MonthSumsCache::instance().rebuild(db.path()));
+        frame = make(book, false);
+        frame->paging.whole_account_lines = 0;
+        frame->resize(800, 600);
+        frame->start_date_picker->set_date_text(QStringLiteral("2024-01-01"));
+        frame->end_date_picker->set_date_text(QStringLiteral("2024-12-31"));
+    }
+    void TearDown() override { reports::MonthSumsCache::instance().forget(); }
+
+    // Every row of the grid, as the ledger read whole would show it.
+    void expect_whole_ledger() const {
+        const auto& model = *frame->ledger_model;
+        reports::LedgerRequest request;
+        request.account = QStringLiteral("101");
+        request.start_date = QStringLiteral("2024-01-01");
+        request.end_date = QStringLiteral("2024-12-31");
+        request.book_id = book;
+        const auto whole = reports::get_ledger_data(db.path(), request);
+        ASSERT_TRUE(whole.ok());
+        ASSERT_EQ(model.rowCount(), static_cast<int>(whole->transactions.size()) + 1);
+        EXPECT_EQ(model.index(0, 4).data().toString(),
+                  bookkeeping::format_signed_grouped(whole->opening_balance));
+        for (int row = 1; row < model.rowCount(); ++row) {
+            const auto& t = whole->transactions[static_cast<std::size_t>(row - 1)];
+            ASSERT_EQ(row_texts(model, row).mid(0, 2),
+                      (QStringList{whole->entry_date(t), whole->full_desc(t)}))
+                << row;
+            ASSERT_EQ(model.index(row, 4).data().toString(),
+                      bookkeeping::format_signed_grouped(t.balance))
+                << row;
+        }
+    }
+
+    std::unique_ptr<LedgerFrame> frame;
+};
+
+TEST_F(PagedLedgerFrameTest, TheFirstPageComesAtOnceAndTheRestAsTheGridScrolls) {
+    frame->show_button->click();
+    auto& model = *frame->ledger_model;
+    EXPECT_EQ(model.rowCount(), LedgerTableModel::PAGE_SIZE + 1);
+    EXPECT_TRUE(model.canFetchMore(QModelIndex()));
+    EXPECT_EQ(dialogs.busy_labels, QStringList{"総勘定元帳を作成しています..."});
+    frame->show();
+    for (int turn = 0; turn < 10 && model.canFetchMore(QModelIndex()); ++turn) {
+        frame->ledger_table->scrollToBottom();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(model.canFetchMore(QModelIndex()));
+    EXPECT_TRUE(model.complete());
+    expect_whole_ledger();
+    EXPECT_TRUE(dialogs.take().isEmpty());
+}
+
+TEST_F(PagedLedgerFrameTest, AWriteWhileScrollingShowsTheLedgerAgainWhereTheUserWas) {
+    frame->show_button->click();
+    auto& model = *frame->ledger_model;
+    model.fetchMore(QModelIndex());
+    ASSERT_EQ(model.rowCount(), 2 * LedgerTableModel::PAGE_SIZE + 1);
+    frame->ledger_table->setCurrentIndex(model.index(150, 1));
+    // Another copy of the program writes into the balance carried forward.
+    db.post(book, "2023-06-01", QStringLiteral("追加"), {{"debit", 101, 7}, {"credit", 401, 7}});
+    model.fetchMore(QModelIndex());
+    EXPECT_EQ(model.rowCount(), 2 * LedgerTableModel::PAGE_SIZE + 1)
+        << "nothing read across the write";
+    // Read from the sums again, the ledger is begun anew and fetched back to where it was.
+    ASSERT_TRUE(reports::MonthSumsCache::instance().rebuild(db.path()));
+    QCoreApplication::processEvents();
+    EXPECT_GE(model.rowCount(), 2 * LedgerTableModel::PAGE_SIZE + 1);
+    EXPECT_EQ(model.index(0, 4).data().toString(), QStringLiteral(" 100,007"));
+    EXPECT_EQ(frame->ledger_table->currentIndex().row(), 150);
+    model.fetch_to(1000);
+    expect_whole_ledger();
+    EXPECT_TRUE(dialogs.take().isEmpty());
+}
+
+TEST_F(PagedLedgerFrameTest, PagesKeepTheModelSound) {
+    frame = make(book);
+    frame->paging.whole_account_lines = 0;
+    frame->start_date_picker->set_date_text(QStringLiteral("2024-01-01"));
+    frame->end_date_picker->set_date_text(QStringLiteral("2024-12-31"));
+    frame->show_ledger();
+    frame->ledger_model->fetch_to(1000);
+    EXPECT_TRUE(frame->ledger_model->complete());
+    expect_whole_ledger();
+}
+
+TEST_F(PagedLedgerFrameTest, APageThatCannotBeReadIsReported) {
+    frame->show_button->click();
+    auto& model = *frame->ledger_model;
+    db.exec(QStringLiteral("DROP TABLE journal_details"));
+    // Dropping a table writes too; the next page then finds the tables as changed, and the
+    // ledger shown again cannot be read.
+    model.fetchMore(QModelIndex());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.take(),
+              QStringList{"error|データベースエラー|元帳データの取得に失敗しました: "
+                          "no such table: journal_details"});
+    EXPECT_EQ(model.rowCount(), 0);
 }
 
 }  // namespace
