@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 using testing_support::BookTest;
 
@@ -286,21 +287,32 @@ TEST_F(LedgerFrameTest, DatabaseErrorIsShownInABox) {
 }
 
 // A ledger of 250 lines shown from the month sums: the first page at once, the rest as the grid
-// scrolls. Each line posts a day of 2024 after a balance carried forward from 2023.
+// scrolls. Two lines a day in 2024 after a balance carried forward from 2023.
 class PagedLedgerFrameTest : public LedgerFrameTest {
   protected:
     void SetUp() override {
         reports::MonthSumsCache::instance().forget();
         db.post(book, "2023-12-31", QStringLiteral("開始"),
                 {{"debit", 101, 100000}, {"credit", 301, 100000}});
-        for (int i = 0; i < 250; ++i) {
-            const QString date = QDate(2024, 1, 1).addDays(i / 2).toString(Qt::ISODate);
-            if (i % 2 == 0)
-                db.post(book, date, QStringLiteral("売上%1").arg(i),
-                        {{"debit", 101, 100 + i}, {"credit", 401, 100 + i}});
-            else
-                db.post(book, date, QStringLiteral("仕入%1").arg(i),
-                        {{"credit", 101, 10 + i}, {"debit", 501, 10 + i}});
+        // Entry 1000 + i: a sale of 100 + i when i is even, else a purchase of 10 + i.
+        db.exec(QStringLiteral(
+                    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 249)"
+                    " INSERT INTO journal_entries (id, book_id, entry_date, description)"
+                    " SELECT 1000 + i, %1, date('2024-01-01', '+' || (i / 2) || ' days'),"
+                    " CASE i % 2 WHEN 0 THEN '売上' ELSE '仕入' END || i FROM n")
+                    .arg(raw(book)));
+        const auto cash = raw(db.account_id(book, 101));
+        for (const auto& [even, odd, type] :
+             {std::tuple{cash, raw(db.account_id(book, 501)), "debit"},
+              std::tuple{raw(db.account_id(book, 401)), cash, "credit"}}) {
+            db.exec(
+                QStringLiteral("INSERT INTO journal_details (entry_id, account_id, type, amount)"
+                               " SELECT id, CASE (id - 1000) % 2 WHEN 0 THEN %1 ELSE %2 END,"
+                               " '%3', CASE (id - 1000) % 2 WHEN 0 THEN 100 ELSE 10 END"
+                               " + id - 1000 FROM journal_entries WHERE id >= 1000")
+                    .arg(even)
+                    .arg(odd)
+                    .arg(QString::fromLatin1(type)));
         }
         ASSERT_TRUE(reports::MonthSumsCache::instance().rebuild(db.path()));
         frame = make(book, false);
