@@ -9,6 +9,7 @@
 #include "reports/exact_sum.h"
 #include "reports/month_sums.h"
 #include "storage/database.h"
+#include "storage/stop_on_request.h"
 #include "storage/tracked_write.h"
 
 #include <sqlite3.h>
@@ -306,34 +307,6 @@ Status walk_lines(SQLite::Database& db, LedgerCursor& cursor, Ledger& ledger, in
     return bookkeeping::Done{};
 }
 
-// Lets keep_going stop a statement while SQLite works through it, and remembers that it did, so
-// that the engine's "interrupted" is told apart from a failure.
-class Stopper {
-  public:
-    Stopper(sqlite3* handle, const KeepGoing& keep_going)
-        : handle_(handle), keep_going_(keep_going) {
-        if (keep_going_) sqlite3_progress_handler(handle_, 20000, &Stopper::on_steps, this);
-    }
-    ~Stopper() {
-        if (keep_going_) sqlite3_progress_handler(handle_, 0, nullptr, nullptr);
-    }
-    Stopper(const Stopper&) = delete;
-    Stopper& operator=(const Stopper&) = delete;
-
-    bool stopped() const { return stopped_; }
-
-  private:
-    static int on_steps(void* self) {
-        auto* stopper = static_cast<Stopper*>(self);
-        if (!stopper->stopped_ && !stopper->keep_going_()) stopper->stopped_ = true;
-        return stopper->stopped_ ? 1 : 0;
-    }
-
-    sqlite3* handle_;
-    const KeepGoing& keep_going_;
-    bool stopped_ = false;
-};
-
 Failure database_error(const std::exception& e) {
     return bookkeeping::error(
         QStringLiteral("データベースエラー"),
@@ -458,7 +431,7 @@ Result<Ledger> get_ledger_data(const QString& db_path, const LedgerRequest& requ
 Result<std::optional<LedgerOpening>> open_ledger(const QString& db_path,
                                                  const LedgerRequest& request,
                                                  const LedgerPaging& paging,
-                                                 const KeepGoing& keep_going) {
+                                                 const bookkeeping::Progress& keep_going) {
     LedgerOpening opening;
     Ledger& ledger = opening.ledger;
     const auto checked = check_request(request, ledger);
@@ -466,7 +439,7 @@ Result<std::optional<LedgerOpening>> open_ledger(const QString& db_path,
     const auto [book, code] = *checked;
     try {
         SQLite::Database db = storage::open_database(db_path);
-        const Stopper stopper(db.getHandle(), keep_going);
+        const storage::StopOnRequest stopper(db.getHandle(), keep_going);
         try {
             SQLite::Transaction snapshot(db);
             // Before anything else is read, so the sums are checked against the state read after.

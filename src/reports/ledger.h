@@ -2,6 +2,7 @@
 
 #include "bookkeeping/ids.h"
 #include "bookkeeping/line_side.h"
+#include "bookkeeping/progress.h"
 #include "bookkeeping/result.h"
 
 #include <QByteArray>
@@ -109,8 +110,6 @@ struct LedgerOpening {
     std::optional<LedgerCursor> more;
 };
 
-using KeepGoing = std::function<bool()>;
-
 // The ledger of the request as get_ledger_data reads it, but begun: when the month sums kept for
 // the database match it, the balance carried forward comes from them and only the first lines are
 // read; the rest follow page by page through read_ledger_page. Otherwise (or for an account with
@@ -119,7 +118,7 @@ using KeepGoing = std::function<bool()>;
 Result<std::optional<LedgerOpening>> open_ledger(const QString& db_path,
                                                  const LedgerRequest& request,
                                                  const LedgerPaging& paging = {},
-                                                 const KeepGoing& keep_going = {});
+                                                 const bookkeeping::Progress& keep_going = {});
 
 enum class PageRead { read, changed };
 

@@ -635,8 +635,9 @@ TEST_F(PagedLedgerTest, ReadingTheWholeBookCanBeStopped) {
     options.entries = 5000;
     const BookId generated = bench_support::generate_book(fresh.path(), options);
     int asked = 0;
-    const auto opened = reports::open_ledger(fresh.path(), request(generated, "101", "", ""), {},
-                                             [&asked] { return ++asked < 2; });
+    const auto opened =
+        reports::open_ledger(fresh.path(), request(generated, "101", "", ""), {},
+                             [&asked](std::int64_t, std::int64_t) { return ++asked < 2; });
     ASSERT_TRUE(opened.ok());
     EXPECT_FALSE(opened->has_value());
     EXPECT_EQ(asked, 2);

@@ -165,9 +165,10 @@ bool LedgerFrame::begin_ledger(const reports::LedgerRequest& request) {
         std::optional<reports::LedgerOpening>();
     ctx_.dialogs->run_busy(this, QStringLiteral("総勘定元帳を作成しています..."), Stoppable::yes,
                            [&](BusyProgress& busy) {
-                               opened =
-                                   reports::open_ledger(ctx_.db_path, request, paging,
-                                                        [&busy] { return busy.advance(0, 0); });
+                               opened = reports::open_ledger(ctx_.db_path, request, paging,
+                                                             [&busy](std::int64_t, std::int64_t) {
+                                                                 return busy.advance(0, 0);
+                                                             });
                            });
     if (!opened) {
         report(*ctx_.dialogs, this, opened.failure());
