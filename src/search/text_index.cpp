@@ -155,7 +155,8 @@ std::string match_phrase(const std::string& folded_utf8) {
 std::string folded_for_index(std::string_view description) {
     if (bookkeeping::fold_is_identity(description)) return std::string(description);
     const QByteArray folded =
-        bookkeeping::fold(QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size())))
+        bookkeeping::fold(
+            QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size())))
             .toUtf8();
     return folded.toStdString();
 }

@@ -3,10 +3,10 @@
 // with its file missing, damaged or not its own (made again, never an error).
 #include "search/text_index.h"
 
+#include "bookkeeping/text_fold.h"
 #include "importing/import_write.h"
 #include "journal/journal_store.h"
 #include "search/journal_search.h"
-#include "bookkeeping/text_fold.h"
 #include "storage/database.h"
 #include "storage/tracked_write.h"
 #include "support/core_fixture.h"
@@ -60,7 +60,8 @@ class TextIndexSearch : public testing_support::BookTest {
         e.bind(1, raw(book));
         std::vector<std::tuple<QString, std::int64_t>> found;
         while (e.executeStep()) {
-            if (bookkeeping::fold(storage::text_or_empty(e.getColumn(2))).contains(bookkeeping::fold(text)))
+            if (bookkeeping::fold(storage::text_or_empty(e.getColumn(2)))
+                    .contains(bookkeeping::fold(text)))
                 found.emplace_back(storage::text_or_empty(e.getColumn(1)),
                                    e.getColumn(0).getInt64());
         }
