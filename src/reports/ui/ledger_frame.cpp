@@ -39,7 +39,13 @@ LedgerFrame::LedgerFrame(QWidget* master, OptionalBookId book_id_, const ViewCon
     layout->setRowStretch(2, 1);
 
     layout->addWidget(view_layout::title_bar(this, QStringLiteral("総勘定元帳")), 0, 0);
+    layout->addWidget(view_layout::with_margins(build_settings(), QMargins(20, 10, 20, 10)), 1, 0);
+    layout->addWidget(view_layout::with_margins(build_results(), QMargins(20, 10, 20, 10)), 2, 0);
+    fill_accounts();
+    wire_signals();
+}
 
+QFrame* LedgerFrame::build_settings() {
     auto* settings = new QFrame(this);
     settings->setObjectName(QStringLiteral("settings_panel"));
     theme::style_panel(settings);
@@ -78,8 +84,10 @@ LedgerFrame::LedgerFrame(QWidget* master, OptionalBookId book_id_, const ViewCon
         button_row->addWidget(button);
     }
     settings_layout->addLayout(button_row);
-    layout->addWidget(view_layout::with_margins(settings, QMargins(20, 10, 20, 10)), 1, 0);
+    return settings;
+}
 
+QWidget* LedgerFrame::build_results() {
     const auto panel =
         view_layout::table_panel(this, QStringLiteral("result"), QStringLiteral("取引履歴"));
     result_caption = panel.caption;
@@ -92,8 +100,10 @@ LedgerFrame::LedgerFrame(QWidget* master, OptionalBookId book_id_, const ViewCon
     grid::setup_grid_table(ledger_table, {2, 5, 2, 2, 2});
     // Empty until the first "表示".
     ledger_table->horizontalHeader()->hide();
-    layout->addWidget(view_layout::with_margins(panel.frame, QMargins(20, 10, 20, 10)), 2, 0);
+    return panel.frame;
+}
 
+void LedgerFrame::fill_accounts() {
     const QStringList labels = load_accounts_from_db();
     if (labels.isEmpty()) {
         account_selector->setEditText(QStringLiteral("勘定科目なし"));
@@ -104,7 +114,9 @@ LedgerFrame::LedgerFrame(QWidget* master, OptionalBookId book_id_, const ViewCon
         account_selector->addItems(labels);
         account_selector->setCurrentIndex(0);
     }
+}
 
+void LedgerFrame::wire_signals() {
     connect(show_button, &QPushButton::clicked, this, &LedgerFrame::show_ledger);
     connect(export_button, &QPushButton::clicked, this, &LedgerFrame::export_to_csv);
     connect(ledger_model, &LedgerTableModel::ledger_changed, this, &LedgerFrame::reload_ledger);

@@ -47,6 +47,10 @@ class LedgerFrame : public QFrame {
                                  reports::LedgerPaging{}.whole_account_lines};
 
   private:
+    QFrame* build_settings();
+    QWidget* build_results();
+    void fill_accounts();
+    void wire_signals();
     // The request checked from the current selections, or none after telling the user why.
     std::optional<reports::LedgerRequest> read_request();
     // Begins the ledger behind a stoppable progress box; false when it failed (after telling the
