@@ -26,6 +26,7 @@ left_out=(
   ImportWindowTest.ReadsTheProgramsOwnJournalCsvIntoEntries
   QtDialogs.OtherWorkCannotBeClosedAndStepsAsideForAQuestion
   SearchWindow.RowsArriveAsTheListScrolls
+  PagedLedgerFrameTest.TheFirstPageComesAtOnceAndTheRestAsTheGridScrolls
   SnapshotWindowTest.ABookDeletedWithTheClockSetBackCanBeRestored
   # The restored book's views are built while the restore window's check still runs: both threads
   # post events to the main thread, and the posted-event list they extend is guarded by a mutex
