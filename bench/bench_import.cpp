@@ -6,7 +6,13 @@
 #include "importing/import_preparation.h"
 #include "importing/import_write.h"
 #include "importing/text_decoding.h"
+#include "importing/ui/import_rows_model.h"
+#include "importing/ui/import_window.h"
 #include "storage/database.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QTableView>
 
 #include <QFile>
 #include <QStringEncoder>
@@ -18,8 +24,9 @@
 
 // A 100,000-row bank statement (Shift_JIS, as most banks write it) read, mapped and given its
 // proposals and duplicates against a generated book, beside the floor of reading the same file
-// and making one indexed lookup per row; then the import of its rows beside inserting the same
-// entries with prepared statements in one transaction.
+// and making one indexed lookup per row; the import window's first screen of the same file beside
+// reading and splitting it; then the import of its rows beside inserting the same entries with
+// prepared statements in one transaction.
 
 namespace {
 
@@ -146,6 +153,40 @@ void BM_ImportStatement_Floor(benchmark::State& state) {
     }
 }
 
+// The window opened on the statement until its first rows are painted. The rest of the plan goes
+// on on the pool and is waited for outside the timing.
+void BM_ImportFirstScreen(benchmark::State& state) {
+    const Setup& s = setup_of(state.range(0));
+    bench_support::SilentDialogs dialogs(true);
+    QWidget master;
+    int shown = 0;
+    for (auto _ : state) {
+        ImportWindow* window = ImportWindow::open(&master, s.book, s.statement_path, {},
+                                                  ViewContext{s.db_path, &dialogs});
+        if (!window) throw std::runtime_error("no window");
+        while (window->rows_model->rowCount() == 0)
+            QCoreApplication::processEvents();
+        const QImage image = window->rows_table->grab().toImage();
+        benchmark::DoNotOptimize(image.constBits());
+        state.PauseTiming();
+        shown = window->rows_model->rowCount();
+        delete window;
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = shown;
+}
+
+// Reading, decoding and splitting the file: what any window does before it can show a row.
+void BM_ImportFirstScreen_Floor(benchmark::State& state) {
+    const Setup& s = setup_of(state.range(0));
+    for (auto _ : state) {
+        const auto text =
+            importing::read_text_file(s.statement_path, importing::TextEncoding::automatic);
+        const auto records = importing::read_records(text->text, u',');
+        benchmark::DoNotOptimize(records->size());
+    }
+}
+
 // A fresh copy of the generated book for each write, made outside the timing.
 QString fresh_copy(benchmark::State& state, const Setup& s, QTemporaryDir& dir) {
     state.PauseTiming();
@@ -206,5 +247,7 @@ void BM_ImportWrite_Floor(benchmark::State& state) {
 
 IMPORT_BENCHMARK(BM_ImportStatement);
 IMPORT_BENCHMARK(BM_ImportStatement_Floor);
+IMPORT_BENCHMARK(BM_ImportFirstScreen);
+IMPORT_BENCHMARK(BM_ImportFirstScreen_Floor);
 IMPORT_BENCHMARK(BM_ImportWrite);
 IMPORT_BENCHMARK(BM_ImportWrite_Floor);

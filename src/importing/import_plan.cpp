@@ -3,6 +3,8 @@
 #include "bookkeeping/account_label.h"
 #include "bookkeeping/text_fold.h"
 
+#include <algorithm>
+
 namespace importing {
 
 std::optional<QString> rule_account(const std::vector<ImportRule>& rules,
@@ -30,14 +32,16 @@ QString label_of(const BookAccount& a) {
 
 }  // namespace
 
-ImportPlan ImportPlan::for_statement(const std::vector<StatementRow>& rows,
-                                     std::vector<BookAccount> accounts, AccountId statement_account,
-                                     const std::vector<ImportRule>& rules,
-                                     const StatementMatches& matches) {
+ImportPlan ImportPlan::statement_plan(const std::vector<StatementRow>& rows,
+                                      std::vector<BookAccount> accounts,
+                                      AccountId statement_account,
+                                      const std::vector<ImportRule>& rules,
+                                      const StatementMatches* matches) {
     ImportPlan plan;
     plan.kind_ = Kind::statement;
     plan.accounts_ = std::move(accounts);
     plan.statement_account_ = statement_account;
+    plan.settled_ = matches != nullptr;
     plan.rows_.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const StatementRow& source = rows[i];
@@ -52,20 +56,44 @@ ImportPlan ImportPlan::for_statement(const std::vector<StatementRow>& rows,
             std::optional<BookAccount> proposed;
             if (const auto ruled = rule_account(rules, source.description))
                 proposed = account_by_text(plan.accounts_, *ruled);
-            if (!proposed && i < matches.history.size() && matches.history[i]) {
-                if (const BookAccount* a = account_by_id(plan.accounts_, *matches.history[i]))
+            if (!proposed && matches && i < matches->history.size() && matches->history[i]) {
+                if (const BookAccount* a = account_by_id(plan.accounts_, *matches->history[i]))
                     proposed = *a;
             }
             if (proposed) {
                 row.counter = proposed->id;
                 row.counter_text = label_of(*proposed);
             }
-            row.duplicate = i < matches.duplicate.size() && matches.duplicate[i];
+            row.duplicate = matches && i < matches->duplicate.size() && matches->duplicate[i];
         }
         // A row that may already be in the book waits for the user to ask for it.
         row.checked = !row.duplicate;
         plan.rows_.push_back(std::move(row));
     }
+    return plan;
+}
+
+ImportPlan ImportPlan::for_statement(const std::vector<StatementRow>& rows,
+                                     std::vector<BookAccount> accounts, AccountId statement_account,
+                                     const std::vector<ImportRule>& rules,
+                                     const StatementMatches& matches) {
+    return statement_plan(rows, std::move(accounts), statement_account, rules, &matches);
+}
+
+ImportPlan ImportPlan::pending_statement(const std::vector<StatementRow>& rows,
+                                         std::vector<BookAccount> accounts,
+                                         AccountId statement_account,
+                                         const std::vector<ImportRule>& rules, bool every_row) {
+    ImportPlan plan = statement_plan(rows, std::move(accounts), statement_account, rules, nullptr);
+    plan.every_row_ = every_row;
+    return plan;
+}
+
+ImportPlan ImportPlan::pending_journal(std::vector<JournalFileEntry> entries,
+                                       std::vector<BookAccount> accounts, bool every_row) {
+    ImportPlan plan = for_journal(std::move(entries), std::move(accounts), {});
+    plan.settled_ = false;
+    plan.every_row_ = every_row;
     return plan;
 }
 
@@ -113,6 +141,8 @@ QString ImportPlan::error_reason(const ImportRow& row) const {
 
 RowState ImportPlan::state(std::size_t row) const {
     const ImportRow& r = rows_.at(row);
+    // Until the book is read, only what the file itself says is known to be wrong.
+    if (!settled_) return r.problem.isEmpty() ? RowState::pending : RowState::error;
     if (!error_reason(r).isEmpty()) return RowState::error;
     return r.duplicate ? RowState::duplicate : RowState::import;
 }
@@ -123,6 +153,8 @@ QString ImportPlan::state_text(std::size_t row) const {
             return QStringLiteral("取込");
         case RowState::duplicate:
             return QStringLiteral("重複の可能性");
+        case RowState::pending:
+            return QStringLiteral("確認中");
         case RowState::error:
             break;
     }
@@ -130,7 +162,9 @@ QString ImportPlan::state_text(std::size_t row) const {
 }
 
 void ImportPlan::set_checked(std::size_t row, bool checked) {
-    rows_.at(row).checked = checked;
+    ImportRow& r = rows_.at(row);
+    r.checked = checked;
+    r.checked_by_hand = true;
 }
 
 void ImportPlan::set_counter(std::size_t row, const QString& text) {
@@ -159,6 +193,59 @@ std::vector<std::size_t> ImportPlan::apply_rule(const ImportRule& rule) {
     return changed;
 }
 
+std::vector<RowChoice> ImportPlan::choices() const {
+    std::vector<RowChoice> out;
+    for (const ImportRow& r : rows_) {
+        if (!r.checked_by_hand && !r.counter_by_hand) continue;
+        RowChoice c{r.line, r.date, r.description, r.money_in, r.money_out, r.journal.total,
+                    {},     {}};
+        if (r.checked_by_hand) c.checked = r.checked;
+        if (r.counter_by_hand) c.counter = r.counter_text;
+        out.push_back(std::move(c));
+    }
+    out.insert(out.end(), waiting_.begin(), waiting_.end());
+    return out;
+}
+
+bool ImportPlan::has_choices() const {
+    return !waiting_.empty() || std::any_of(rows_.begin(), rows_.end(), [](const ImportRow& r) {
+        return r.checked_by_hand || r.counter_by_hand;
+    });
+}
+
+// Rows come in file order, so their lines ascend.
+std::optional<std::size_t> ImportPlan::row_of_line(int line) const {
+    const auto found = std::lower_bound(rows_.begin(), rows_.end(), line,
+                                        [](const ImportRow& r, int l) { return r.line < l; });
+    if (found == rows_.end() || found->line != line) return std::nullopt;
+    return static_cast<std::size_t>(found - rows_.begin());
+}
+
+ImportPlan::Carried ImportPlan::carry(const std::vector<RowChoice>& choices) {
+    Carried carried;
+    for (const RowChoice& c : choices) {
+        const auto at = row_of_line(c.line);
+        if (!at) {
+            const bool may_come = !every_row_ && (rows_.empty() || c.line > rows_.back().line);
+            if (may_come)
+                waiting_.push_back(c);
+            else
+                ++carried.dropped;
+            continue;
+        }
+        const ImportRow& r = rows_[*at];
+        if (r.date != c.date || r.description != c.description || r.money_in != c.money_in ||
+            r.money_out != c.money_out || r.journal.total != c.total) {
+            ++carried.dropped;
+            continue;
+        }
+        if (c.checked) set_checked(*at, *c.checked);
+        if (c.counter) set_counter(*at, *c.counter);
+        ++carried.kept;
+    }
+    return carried;
+}
+
 ImportPlan::Counts ImportPlan::counts() const {
     Counts c;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
@@ -172,6 +259,9 @@ ImportPlan::Counts ImportPlan::counts() const {
             case RowState::error:
                 ++c.error;
                 break;
+            case RowState::pending:
+                ++c.pending;
+                break;
         }
         if (rows_[i].checked) ++c.checked;
     }
@@ -180,6 +270,9 @@ ImportPlan::Counts ImportPlan::counts() const {
 
 bookkeeping::Result<std::vector<ImportEntry>> ImportPlan::entries() const {
     const QString input_error = QStringLiteral("入力エラー");
+    if (!settled_)
+        return bookkeeping::warning(input_error,
+                                    QStringLiteral("行をまだ確かめています。少し待ってください。"));
     std::vector<ImportEntry> out;
     int errors = 0;
     QString first_error;

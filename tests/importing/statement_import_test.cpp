@@ -179,3 +179,93 @@ TEST_F(StatementImport, AHeaderOnlyFileHasNoRowsToImport) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StatementImport, RowsAreToldAsReadBeforeTheBookIsReadForThem) {
+    db.post(book, "2024-01-06", QStringLiteral("ATM"),
+            {{"debit", 101, 10000}, {"credit", 102, 10000}});
+    const auto records = statement({{"2024/1/6", "ATM", "", "10,000"},
+                                    {"2024/2/30", "x", "1", ""},
+                                    {"2024/1/7", "家賃", "", "80,000"}});
+    std::vector<ImportPlan> told;
+    const auto made = importing::plan_statement(db.path(), book, records, StatementLayout{}, bank,
+                                                {{QStringLiteral("家賃"), QStringLiteral("525")}},
+                                                [&](ImportPlan p) {
+                                                    told.push_back(std::move(p));
+                                                    return true;
+                                                });
+    ASSERT_TRUE(made.ok());
+    ASSERT_EQ(told.size(), 1u);
+    const ImportPlan& rows = told[0];
+    EXPECT_FALSE(rows.settled());
+    EXPECT_TRUE(rows.every_row());
+    EXPECT_EQ(rows.state_text(0), QStringLiteral("確認中")) << "its duplicate is not known yet";
+    EXPECT_TRUE(rows.state_text(1).startsWith(QStringLiteral("エラー: 3行目：日付を読めません")))
+        << "what the file says is known at once";
+    EXPECT_EQ(rows.rows()[2].counter_text, QStringLiteral("525 - 地代家賃")) << "rules at once";
+    EXPECT_EQ(rows.counts().pending, 2);
+    const auto refused = rows.entries();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.failure().text,
+              QStringLiteral("行をまだ確かめています。少し待ってください。"));
+    EXPECT_TRUE(made->settled());
+    EXPECT_EQ(made->state(0), RowState::duplicate);
+
+    const auto stopped =
+        importing::plan_statement(db.path(), book, records, StatementLayout{}, bank, {},
+                                  [](const ImportPlan&) { return false; });
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_TRUE(stopped.failure().text.isEmpty()) << "a stop is no failure to show";
+}
+
+TEST_F(StatementImport, HandChoicesCarryOntoTheSameRowsOnly) {
+    ImportPlan before = plan(statement({{"2024/1/5", "振込", "1,000", ""},
+                                        {"2024/1/6", "家賃", "", "80,000"},
+                                        {"2024/1/7", "手数料", "", "110"},
+                                        {"2024/1/8", "ATM", "", "5,000"}}));
+    EXPECT_FALSE(before.has_choices());
+    before.set_checked(0, false);
+    before.set_counter(1, QStringLiteral("525"));
+    before.set_counter(2, QStringLiteral("521"));
+    before.set_checked(3, false);
+    const std::vector<importing::RowChoice> choices = before.choices();
+    ASSERT_EQ(choices.size(), 4u);
+    EXPECT_EQ(choices[1].counter, QStringLiteral("525 - 地代家賃"));
+    EXPECT_EQ(choices[1].checked, std::nullopt) << "the check of that row is the proposal";
+
+    // The same file made again: 手数料 read as 1,100 (another column), ATM gone (a lower last
+    // row), 家賃 and 振込 the same.
+    ImportPlan after = plan(statement({{"2024/1/5", "振込", "1,000", ""},
+                                       {"2024/1/6", "家賃", "", "80,000"},
+                                       {"2024/1/7", "手数料", "", "1,100"}}));
+    EXPECT_EQ(after.carry(choices), (ImportPlan::Carried{2, 2}));
+    EXPECT_FALSE(after.rows()[0].checked);
+    EXPECT_EQ(after.rows()[1].counter_text, QStringLiteral("525 - 地代家賃"));
+    EXPECT_TRUE(after.rows()[1].counter_by_hand);
+    EXPECT_TRUE(after.rows()[2].counter_text.isEmpty()) << "the changed row starts afresh";
+    EXPECT_TRUE(after.rows()[2].checked);
+    EXPECT_EQ(after.choices().size(), 2u);
+
+    // A plan of the first rows only keeps the later choices waiting, uncounted, and hands them
+    // on.
+    const auto records = statement({{"2024/1/5", "振込", "1,000", ""},
+                                    {"2024/1/6", "家賃", "", "80,000"},
+                                    {"2024/1/7", "手数料", "", "110"},
+                                    {"2024/1/8", "ATM", "", "5,000"}});
+    StatementLayout first_two;
+    first_two.last_row = 3;
+    ImportPlan first = ImportPlan::pending_statement(
+        importing::read_statement_rows(records, first_two), {}, bank, {}, false);
+    EXPECT_EQ(first.carry(choices), (ImportPlan::Carried{2, 0}));
+    EXPECT_TRUE(first.has_choices());
+    ImportPlan whole = plan(records);
+    EXPECT_EQ(whole.carry(first.choices()), (ImportPlan::Carried{4, 0}));
+    EXPECT_EQ(whole.choices(), choices);
+    const auto written = whole.entries();
+    ASSERT_TRUE(written.ok()) << written.failure().text.toStdString();
+    ASSERT_EQ(written->size(), 2u) << "the unchecked rows stay out";
+    EXPECT_EQ((*written)[1].lines[0].account, db.account_id(book, 521));
+}
+
+}  // namespace

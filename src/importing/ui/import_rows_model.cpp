@@ -6,6 +6,8 @@
 
 #include <QColor>
 
+#include <algorithm>
+
 namespace {
 
 QString amount_text(std::int64_t value) {
@@ -25,9 +27,31 @@ void ImportRowsModel::set_plan(importing::ImportPlan plan) {
     Q_EMIT rows_changed();
 }
 
-void ImportRowsModel::clear() {
+void ImportRowsModel::update_plan(importing::ImportPlan plan) {
+    const std::size_t shown = plan_.rows().size();
+    const auto& next = plan.rows();
+    bool same_start = has_plan_ && next.size() >= shown && plan.kind() == plan_.kind();
+    for (std::size_t i = 0; same_start && i < shown; ++i)
+        same_start = next[i].line == plan_.rows()[i].line;
+    if (!same_start) {
+        set_plan(std::move(plan));
+        return;
+    }
+    if (next.size() > shown) {
+        beginInsertRows({}, static_cast<int>(shown), static_cast<int>(next.size()) - 1);
+        plan_ = std::move(plan);
+        endInsertRows();
+    } else {
+        plan_ = std::move(plan);
+    }
+    if (shown > 0) Q_EMIT dataChanged(index(0, 0), index(static_cast<int>(shown) - 1, COLUMNS - 1));
+    Q_EMIT rows_changed();
+}
+
+void ImportRowsModel::clear(const std::vector<importing::RowChoice>& choices) {
     beginResetModel();
-    plan_ = importing::ImportPlan{};
+    plan_ = importing::ImportPlan::pending_statement({}, {}, AccountId{0}, {}, false);
+    plan_.carry(choices);
     has_plan_ = false;
     endResetModel();
     Q_EMIT rows_changed();
@@ -36,6 +60,16 @@ void ImportRowsModel::clear() {
 void ImportRowsModel::apply_rule(const importing::ImportRule& rule) {
     for (const std::size_t row : plan_.apply_rule(rule))
         row_changed(row);
+    Q_EMIT rows_changed();
+}
+
+void ImportRowsModel::set_counter(const std::vector<std::size_t>& rows, const QString& text) {
+    if (rows.empty() || plan_.kind() != importing::ImportPlan::Kind::statement) return;
+    for (const std::size_t row : rows)
+        plan_.set_counter(row, text);
+    const auto [low, high] = std::minmax_element(rows.begin(), rows.end());
+    Q_EMIT dataChanged(index(static_cast<int>(*low), 0),
+                       index(static_cast<int>(*high), COLUMNS - 1));
     Q_EMIT rows_changed();
 }
 

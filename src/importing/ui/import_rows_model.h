@@ -22,12 +22,19 @@ class ImportRowsModel : public QAbstractTableModel {
 
     explicit ImportRowsModel(QObject* parent = nullptr);
 
+    // A plan for rows read afresh: the grid starts again.
     void set_plan(importing::ImportPlan plan);
-    void clear();
+    // A later step of the same planning: the rows shown are kept where the new plan starts with
+    // the same lines, rows it adds are inserted, and every row is told it changed.
+    void update_plan(importing::ImportPlan plan);
+    // No rows; the choices made wait in the empty plan for the next one.
+    void clear(const std::vector<importing::RowChoice>& choices = {});
     const importing::ImportPlan& plan() const { return plan_; }
     bool has_plan() const { return has_plan_; }
     // Proposes the rule's account on the rows it matches that were not chosen by hand.
     void apply_rule(const importing::ImportRule& rule);
+    // The counter account of several statement rows at once, as if chosen on each.
+    void set_counter(const std::vector<std::size_t>& rows, const QString& text);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

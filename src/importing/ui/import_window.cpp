@@ -1,5 +1,6 @@
 #include "importing/ui/import_window.h"
 
+#include "app/books.h"
 #include "backup/ui/snapshot_before.h"
 #include "bookkeeping/account_label.h"
 #include "importing/import_preparation.h"
@@ -12,14 +13,18 @@
 #include "widgets/grid_table.h"
 #include "widgets/theme.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPromise>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
@@ -27,6 +32,9 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace {
 
@@ -73,6 +81,8 @@ class CounterAccountDelegate : public QStyledItemDelegate {
 };
 
 constexpr int MAX_COLUMNS_OFFERED = 64;
+// Rows read before the window returns to the user: more than a screen holds.
+constexpr int FIRST_SCREEN_ROWS = 100;
 
 }  // namespace
 
@@ -134,6 +144,7 @@ ImportWindow::ImportWindow(QWidget* master, BookId book_id_, const QString& file
     column->addWidget(mapping_panel_);
     column->addWidget(build_preview_table());
     build_rows_table();
+    column->addLayout(build_bulk_counter());
     column->addWidget(rows_table, 1);
     build_buttons(column);
     wire_keys();
@@ -151,6 +162,7 @@ ImportWindow::ImportWindow(QWidget* master, BookId book_id_, const QString& file
     // The window and the file's first records paint first; the rows, which read the book,
     // follow at once.
     if (!records_.empty()) status_label->setText(QStringLiteral("行を読み込んでいます..."));
+    building_ = true;
     QTimer::singleShot(0, this, [this] { rebuild(); });
 }
 
@@ -236,6 +248,12 @@ QFrame* ImportWindow::build_file_panel() {
         account_combo->setCurrentText(QString());
     grid->addWidget(form_label(QStringLiteral("口座の勘定科目:"), panel), 2, 0);
     grid->addWidget(account_combo, 2, 1, 1, 3);
+    const auto name = books::book_name(ctx_.db_path, book_id);
+    if (!name) report(*ctx_.dialogs, this, name.failure());
+    book_label = named(new QLabel(name ? *name : QString(), panel), "book_label");
+    book_label->setTextFormat(Qt::PlainText);
+    grid->addWidget(form_label(QStringLiteral("取り込み先の帳簿:"), panel), 2, 4);
+    grid->addWidget(book_label, 2, 5, 1, 3);
     grid->setColumnStretch(8, 1);
     return panel;
 }
@@ -293,7 +311,7 @@ void ImportWindow::build_rows_table() {
     grid::setup_grid_table(rows_table, {2, 5, 2, 2, 3, 5});
     // Unlike the report grids, rows are chosen and the counter account is edited.
     rows_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rows_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    rows_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     rows_table->setEditTriggers(QAbstractItemView::DoubleClicked |
                                 QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::AnyKeyPressed);
@@ -308,6 +326,29 @@ void ImportWindow::build_rows_table() {
         ImportRowsModel::COUNTER_OR_AMOUNT,
         new CounterAccountDelegate(importing::account_labels(accounts_), rows_table));
     connect(rows_model, &ImportRowsModel::rows_changed, this, [this] { show_counts(); });
+}
+
+QLayout* ImportWindow::build_bulk_counter() {
+    auto* row = new QHBoxLayout();
+    bulk_counter_combo = named(new QComboBox(this), "bulk_counter_combo");
+    bulk_counter_combo->addItems(importing::account_labels(accounts_));
+    offer_accounts_by_code_or_name(bulk_counter_combo);
+    bulk_counter_combo->setCurrentText(QString());
+    bulk_counter_combo->setMinimumWidth(220);
+    bulk_counter_button =
+        named(new QPushButton(QStringLiteral("選んだ行に設定"), this), "bulk_counter_button");
+    bulk_counter_button->setEnabled(false);
+    auto* label = form_label(QStringLiteral("選んだ行の相手勘定:"), this);
+    label->setBuddy(bulk_counter_combo);
+    row->addWidget(label);
+    row->addWidget(bulk_counter_combo);
+    row->addWidget(bulk_counter_button);
+    row->addStretch(1);
+    connect(bulk_counter_button, &QPushButton::clicked, this,
+            [this] { set_counter_of_selected(); });
+    connect(rows_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { show_counts(); });
+    return row;
 }
 
 void ImportWindow::connect_changes() {
@@ -336,7 +377,10 @@ void ImportWindow::connect_changes() {
 }
 
 void ImportWindow::schedule_rebuild() {
-    if (!filling_ && rebuild_timer_) rebuild_timer_->start();
+    if (filling_ || !rebuild_timer_) return;
+    // The rows shown are those of the mapping before: nothing is imported from them.
+    rebuild_timer_->start();
+    import_button->setEnabled(false);
 }
 
 void ImportWindow::settings_notice(const bookkeeping::Failure& failure) {
@@ -446,8 +490,7 @@ StatementLayout ImportWindow::layout_from_widgets() const {
     return l;
 }
 
-void ImportWindow::rebuild() {
-    if (rebuild_timer_) rebuild_timer_->stop();
+void ImportWindow::enable_mapping() {
     const bool statement = !journal_file_;
     in_combo->setEnabled(statement && amount_kind_combo->currentIndex() == 0);
     out_combo->setEnabled(statement && amount_kind_combo->currentIndex() == 0);
@@ -456,45 +499,181 @@ void ImportWindow::rebuild() {
     for (QWidget* w : std::initializer_list<QWidget*>{direction_combo, in_text_edit, out_text_edit})
         w->setEnabled(statement && amount_kind_combo->currentIndex() == 2);
     rule_button->setEnabled(statement);
+}
+
+void ImportWindow::rebuild() {
+    if (rebuild_timer_) rebuild_timer_->stop();
+    stop_planning();
+    enable_mapping();
+    const std::vector<importing::RowChoice> choices = rows_model->plan().choices();
+    carried_ = {};
     if (records_.empty()) {
-        rows_model->clear();
+        rows_model->clear(choices);
         return;
     }
-    bookkeeping::Result<importing::ImportPlan> plan = bookkeeping::Failure{};
-    if (journal_file_) {
-        plan = importing::plan_journal(ctx_.db_path, book_id, records_);
-    } else {
-        const auto account = importing::account_by_text(accounts_, account_combo->currentText());
-        if (!account) {
-            rows_model->clear();
+    std::optional<AccountId> account;
+    if (!journal_file_) {
+        const auto chosen = importing::account_by_text(accounts_, account_combo->currentText());
+        if (!chosen) {
+            rows_model->clear(choices);
             status_label->setText(QStringLiteral("口座の勘定科目を選んでください。"));
             return;
         }
-        plan = importing::plan_statement(ctx_.db_path, book_id, records_, layout_from_widgets(),
-                                         account->id, rules_);
+        account = chosen->id;
     }
-    if (!plan) {
-        rows_model->clear();
-        status_label->setText(plan.failure().text);
+    importing::ImportPlan first = first_screen(account);
+    // Those kept are counted again once every row is here; those dropped are gone for good.
+    carried_.dropped = first.carry(choices).dropped;
+    rows_model->set_plan(std::move(first));
+    start_planning(account);
+}
+
+importing::ImportPlan ImportWindow::first_screen(std::optional<AccountId> account) const {
+    // A journal CSV's entries gather lines from anywhere in the file: none is known early.
+    if (!account) return importing::ImportPlan::pending_journal({}, accounts_, false);
+    StatementLayout layout = layout_from_widgets();
+    const int last = layout.first_row + FIRST_SCREEN_ROWS - 1;
+    layout.last_row = layout.last_row > 0 ? std::min(layout.last_row, last) : last;
+    return importing::ImportPlan::pending_statement(
+        importing::read_statement_rows(records_, layout), accounts_, *account, rules_, false);
+}
+
+void ImportWindow::start_planning(std::optional<AccountId> account) {
+    std::erase_if(plannings_, [](const QFuture<PlanStep>& f) { return f.isFinished(); });
+    rules_since_start_.clear();
+    building_ = true;
+    auto* watcher = new QFutureWatcher<PlanStep>(this);
+    planning_ = watcher;
+    connect(watcher, &QFutureWatcherBase::resultReadyAt, this, [this, watcher](int index) {
+        if (watcher == planning_) plan_told(watcher->resultAt(index));
+    });
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        if (watcher == planning_) building_ = false;
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run([db_path = ctx_.db_path, book = book_id,
+                                          records = records_, layout = layout_from_widgets(),
+                                          account, rules = rules_](QPromise<PlanStep>& promise) {
+        const auto tell = [&promise](importing::ImportPlan plan) {
+            if (promise.isCanceled()) return false;
+            promise.addResult(PlanStep(std::make_shared<importing::ImportPlan>(std::move(plan))));
+            return true;
+        };
+        auto plan = account ? importing::plan_statement(db_path, book, records, layout, *account,
+                                                        rules, tell)
+                            : importing::plan_journal(db_path, book, records, tell);
+        if (promise.isCanceled()) return;
+        promise.addResult(plan ? PlanStep(std::make_shared<importing::ImportPlan>(std::move(*plan)))
+                               : PlanStep(plan.failure()));
+    }));
+    plannings_.push_back(watcher->future());
+}
+
+void ImportWindow::stop_planning() {
+    if (planning_) planning_->future().cancel();
+    planning_ = nullptr;
+    building_ = false;
+}
+
+void ImportWindow::plan_told(const PlanStep& step) {
+    if (!step) {
+        // A planning stopped says nothing.
+        if (step.failure().text.isEmpty()) return;
+        rows_model->clear(rows_model->plan().choices());
+        status_label->setText(step.failure().text);
         return;
     }
-    rows_model->set_plan(std::move(*plan));
+    importing::ImportPlan plan = std::move(**step);
+    for (const importing::ImportRule& rule : rules_since_start_)
+        plan.apply_rule(rule);
+    const auto carried = plan.carry(rows_model->plan().choices());
+    if (plan.every_row() && !rows_model->plan().every_row()) {
+        carried_.kept = carried.kept;
+        carried_.dropped += carried.dropped;
+    }
+    rows_model->update_plan(std::move(plan));
+}
+
+bool ImportWindow::idle() const {
+    return !building_ && !(rebuild_timer_ && rebuild_timer_->isActive());
+}
+
+ImportWindow::~ImportWindow() {
+    // The plannings hold only copies; they end first so that none outlives the window's book.
+    for (QFuture<PlanStep>& f : plannings_) {
+        f.cancel();
+        f.waitForFinished();
+    }
+}
+
+void ImportWindow::closeEvent(QCloseEvent* event) {
+    if (!imported_ && rows_model->plan().has_choices() &&
+        !ctx_.dialogs->ask_yes_no(this, QStringLiteral("確認"),
+                                  QStringLiteral("チェックと相手勘定の変更を破棄して閉じますか？"),
+                                  false)) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void ImportWindow::show_counts() {
+    const bool statement = rows_model->plan().kind() == importing::ImportPlan::Kind::statement;
+    bulk_counter_button->setEnabled(rows_model->has_plan() && statement &&
+                                    rows_table->selectionModel()->hasSelection());
     if (!rows_model->has_plan()) {
         import_button->setEnabled(false);
         return;
     }
-    const auto c = rows_model->plan().counts();
-    status_label->setText(
-        QStringLiteral("全 %1 行（取込 %2、重複の可能性 %3、エラー %4）、チェック %5 行")
-            .arg(rows_model->rowCount())
-            .arg(c.import)
-            .arg(c.duplicate)
-            .arg(c.error)
-            .arg(c.checked));
-    import_button->setEnabled(c.checked > 0);
+    const importing::ImportPlan& plan = rows_model->plan();
+    if (!plan.settled()) {
+        import_button->setEnabled(false);
+        status_label->setText(
+            plan.every_row()
+                ? QStringLiteral(
+                      "全 %1 行を読みました。相手勘定の候補と重複を帳簿で確かめています...")
+                      .arg(rows_model->rowCount())
+                : QStringLiteral("行を読み込んでいます..."));
+        return;
+    }
+    const auto c = plan.counts();
+    QString text = QStringLiteral("全 %1 行（取込 %2、重複の可能性 %3、エラー %4）、チェック %5 行")
+                       .arg(rows_model->rowCount())
+                       .arg(c.import)
+                       .arg(c.duplicate)
+                       .arg(c.error)
+                       .arg(c.checked);
+    if (carried_.kept > 0) {
+        text += QStringLiteral("。手で選んだ %1 行分を引き継ぎました").arg(carried_.kept);
+        if (carried_.dropped > 0)
+            text += QStringLiteral("（%1 行分は行が変わったため引き継げませんでした）")
+                        .arg(carried_.dropped);
+    } else if (carried_.dropped > 0) {
+        text += QStringLiteral("。手で選んだ %1 行分は行が変わったため引き継げませんでした")
+                    .arg(carried_.dropped);
+    }
+    status_label->setText(text);
+    import_button->setEnabled(c.checked > 0 && !(rebuild_timer_ && rebuild_timer_->isActive()));
+}
+
+void ImportWindow::set_counter_of_selected() {
+    if (!rows_model->has_plan() ||
+        rows_model->plan().kind() != importing::ImportPlan::Kind::statement)
+        return;
+    std::vector<std::size_t> rows;
+    for (const QModelIndex& index : rows_table->selectionModel()->selectedRows())
+        rows.push_back(static_cast<std::size_t>(index.row()));
+    if (rows.empty()) return;
+    const QString text = bulk_counter_combo->currentText().trimmed();
+    if (!importing::account_by_text(accounts_, text)) {
+        ctx_.dialogs->message(
+            this, MessageKind::warning, QStringLiteral("入力エラー"),
+            text.isEmpty() ? QStringLiteral("選んだ行に設定する相手勘定を選んでください。")
+                           : QStringLiteral("相手勘定「%1」はこの帳簿にありません。").arg(text));
+        return;
+    }
+    std::sort(rows.begin(), rows.end());
+    rows_model->set_counter(rows, text);
 }
 
 void ImportWindow::make_rule() {
@@ -525,6 +704,8 @@ void ImportWindow::make_rule() {
     else
         rules_.push_back(rule);
     rows_model->apply_rule(rule);
+    // The planning under way has the rules as they were.
+    if (building_) rules_since_start_.push_back(rule);
 }
 
 void ImportWindow::remember_layout() {
@@ -545,7 +726,7 @@ void ImportWindow::remember_layout() {
 }
 
 void ImportWindow::import_rows() {
-    if (!rows_model->has_plan()) return;
+    if (!rows_model->has_plan() || !idle()) return;
     const auto entries = rows_model->plan().entries();
     if (!entries) {
         report(*ctx_.dialogs, this, entries.failure());
@@ -570,6 +751,7 @@ void ImportWindow::import_rows() {
         return;
     }
     remember_layout();
+    imported_ = true;
     if (on_imported_) on_imported_();
     ctx_.dialogs->message(this, MessageKind::information, QStringLiteral("成功"),
                           QStringLiteral("%1件の仕訳を取り込みました。").arg(written->written));

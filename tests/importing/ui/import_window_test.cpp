@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -55,12 +56,32 @@ class ImportWindowTest : public BookTest {
     ImportWindow* start(const QString& path) {
         dialogs.file_answers.push_back(path);
         importing::start_import(&master, ctx, book, [this] { ++imported_calls; });
-        // The rows follow the first paint.
+        // The rows follow the first paint, and the book is read for them on the pool.
         QCoreApplication::processEvents();
-        return master.findChild<ImportWindow*>(QStringLiteral("ImportWindow"));
+        auto* w = master.findChild<ImportWindow*>(QStringLiteral("ImportWindow"));
+        if (w) {
+            EXPECT_TRUE(settled(w));
+        }
+        return w;
+    }
+    static bool settled(ImportWindow* w) {
+        return QTest::qWaitFor([w] { return w->idle(); });
     }
     QString cell(ImportWindow* w, int row, int column) const {
         return w->rows_model->index(row, column).data().toString();
+    }
+    static bool checked(ImportWindow* w, int row) {
+        return w->rows_model->index(row, ImportRowsModel::DATE).data(Qt::CheckStateRole).toInt() ==
+               Qt::Checked;
+    }
+    static void uncheck(ImportWindow* w, int row) {
+        w->rows_model->setData(w->rows_model->index(row, ImportRowsModel::DATE), Qt::Unchecked,
+                               Qt::CheckStateRole);
+    }
+    static void select_rows(ImportWindow* w, int first, int last) {
+        w->rows_table->selectionModel()->select(
+            QItemSelection(w->rows_model->index(first, 0), w->rows_model->index(last, 0)),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     std::int64_t entry_count() const {
         return db.scalar(QStringLiteral("SELECT COUNT(*) FROM journal_entries"));
@@ -96,6 +117,7 @@ TEST_F(ImportWindowTest, ImportsAShiftJisStatementAfterASnapshotAndRemembersItsL
                     .startsWith(QStringLiteral("エラー: 7行目：日付を読めません")));
     w->last_row_spin->setValue(6);
     w->rebuild();
+    ASSERT_TRUE(settled(w));
     ASSERT_EQ(w->rows_model->rowCount(), 3);
     EXPECT_EQ(cell(w, 0, ImportRowsModel::DESCRIPTION), QStringLiteral("ｶ)ﾔﾏﾀﾞｼｮｳｼﾞ ①"));
     EXPECT_EQ(cell(w, 0, ImportRowsModel::IN_OR_DEBIT), QStringLiteral("100,000"));
@@ -230,6 +252,163 @@ TEST_F(ImportWindowTest, ReadsTheProgramsOwnJournalCsvIntoEntries) {
     EXPECT_EQ(db.scalar(QStringLiteral(
                   "SELECT COUNT(*) FROM journal_entries WHERE description = '=売上'")),
               1);
+    flush_deletes();
+}
+
+// A row unchecked or given its counter account by hand stays so while the mapping changes around
+// it, as long as the row itself reads the same; the status line counts what was kept.
+TEST_F(ImportWindowTest, HandChoicesOutliveMappingChangesThatLeaveTheirRowsAlone) {
+    ImportWindow* w = start(write_file(QStringLiteral("bank.csv"), cp932(BANK_STATEMENT)));
+    ASSERT_NE(w, nullptr);
+    dialogs.take();
+    EXPECT_EQ(w->book_label->text(), QStringLiteral("テスト帳簿"));
+    QAbstractItemModelTester tester(w->rows_model,
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(w->rows_model->rowCount(), 4);
+    uncheck(w, 0);
+    uncheck(w, 3);
+    // Both 電話料 rows given one account at once.
+    EXPECT_FALSE(w->bulk_counter_button->isEnabled()) << "no row selected";
+    select_rows(w, 1, 2);
+    ASSERT_TRUE(w->bulk_counter_button->isEnabled());
+    w->bulk_counter_combo->setCurrentText(QStringLiteral("999"));
+    w->bulk_counter_button->click();
+    EXPECT_EQ(dialogs.take(),
+              QStringList{"warning|入力エラー|相手勘定「999」はこの帳簿にありません。"});
+    EXPECT_TRUE(cell(w, 1, ImportRowsModel::COUNTER_OR_AMOUNT).isEmpty());
+    w->bulk_counter_combo->setCurrentText(QStringLiteral("521"));
+    w->bulk_counter_button->click();
+    for (const int r : {1, 2})
+        EXPECT_EQ(cell(w, r, ImportRowsModel::COUNTER_OR_AMOUNT), QStringLiteral("521 - 消耗品費"));
+
+    // The totals line noticed at the end.
+    w->last_row_spin->setValue(6);
+    EXPECT_FALSE(w->import_button->isEnabled()) << "the rows shown are the old mapping's";
+    ASSERT_TRUE(settled(w));
+    ASSERT_EQ(w->rows_model->rowCount(), 3);
+    EXPECT_FALSE(checked(w, 0));
+    EXPECT_EQ(cell(w, 2, ImportRowsModel::COUNTER_OR_AMOUNT), QStringLiteral("521 - 消耗品費"));
+    EXPECT_EQ(w->status_label->text(),
+              QStringLiteral("全 3 行（取込 2、重複の可能性 0、エラー 1）、チェック 2 行。"
+                             "手で選んだ 3 行分を引き継ぎました（1 行分は行が変わったため"
+                             "引き継げませんでした）"));
+
+    // Another account for the statement: the same rows, every choice kept.
+    w->account_combo->setCurrentText(QStringLiteral("101 - 現金"));
+    ASSERT_TRUE(settled(w));
+    EXPECT_FALSE(checked(w, 0));
+    EXPECT_EQ(cell(w, 1, ImportRowsModel::COUNTER_OR_AMOUNT), QStringLiteral("521 - 消耗品費"));
+    EXPECT_TRUE(
+        w->status_label->text().endsWith(QStringLiteral("手で選んだ 3 行分を引き継ぎました")));
+
+    // A date column that reads otherwise changes every row: the choices go with them.
+    w->date_combo->setCurrentIndex(1);
+    ASSERT_TRUE(settled(w));
+    EXPECT_TRUE(checked(w, 0));
+    EXPECT_TRUE(w->status_label->text().endsWith(
+        QStringLiteral("手で選んだ 3 行分は行が変わったため引き継げませんでした")))
+        << w->status_label->text().toStdString();
+    w->date_combo->setCurrentIndex(0);
+    ASSERT_TRUE(settled(w));
+    uncheck(w, 0);
+    select_rows(w, 1, 2);
+    w->bulk_counter_button->click();
+
+    // Imported, it closes without asking; the row left unchecked is not in the book.
+    w->import_button->click();
+    EXPECT_EQ(dialogs.take(), QStringList{"information|成功|2件の仕訳を取り込みました。"});
+    EXPECT_EQ(db.scalar(QStringLiteral(
+                  "SELECT COUNT(*) FROM journal_details d JOIN accounts a ON a.id = d.account_id "
+                  "WHERE (a.code = 101 AND d.type = 'credit' AND d.amount = 3300) "
+                  "OR (a.code = 521 AND d.type = 'debit' AND d.amount = 3300)")),
+              4);
+    EXPECT_EQ(entry_count(), 2);
+    flush_deletes();
+}
+
+TEST_F(ImportWindowTest, ClosingWithHandChoicesAsksFirst) {
+    const QString path = write_file(QStringLiteral("bank.csv"), cp932(BANK_STATEMENT));
+    const QString asked =
+        QStringLiteral("question|確認|チェックと相手勘定の変更を破棄して閉じますか？");
+    ImportWindow* w = start(path);
+    ASSERT_NE(w, nullptr);
+    dialogs.take();
+    w->show();
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(w->rows_model->setData(w->rows_model->index(1, ImportRowsModel::COUNTER_OR_AMOUNT),
+                                       QStringLiteral("521")));
+    dialogs.yes_no_answers = {false, false, true};
+    w->close_button->click();
+    QTest::keyClick(w->rows_table, Qt::Key_Escape);
+    flush_deletes();
+    ASSERT_EQ(master.findChild<ImportWindow*>(), w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(cell(w, 1, ImportRowsModel::COUNTER_OR_AMOUNT), QStringLiteral("521 - 消耗品費"));
+    w->close();
+    flush_deletes();
+    EXPECT_EQ(master.findChild<ImportWindow*>(), nullptr);
+    EXPECT_EQ(dialogs.take(), (QStringList{asked, asked, asked}));
+
+    // Untouched, it closes at once.
+    w = start(path);
+    ASSERT_NE(w, nullptr);
+    dialogs.take();
+    w->close_button->click();
+    flush_deletes();
+    EXPECT_EQ(master.findChild<ImportWindow*>(), nullptr);
+    EXPECT_TRUE(dialogs.take().isEmpty());
+}
+
+// A statement longer than a screen: its first rows are there when rebuild() returns, marked as
+// not yet checked against the book, and 取り込み waits until every row is known. A second
+// mapping before the first is planned replaces it.
+TEST_F(ImportWindowTest, TheFirstScreenOfALongStatementComesFirstAndTheRestFollows) {
+    QString text = QStringLiteral("日付,摘要,入金,出金\n");
+    const int rows = 1500;
+    for (int i = 0; i < rows; ++i)
+        text += QStringLiteral("2024/1/%1,振込 %2,%3,\n").arg(i % 28 + 1).arg(i).arg(i + 1);
+    db.post(book, "2024-01-01", QStringLiteral("振込 0"), {{"debit", 102, 1}, {"credit", 401, 1}});
+    ImportWindow* w = start(write_file(QStringLiteral("long.csv"), text.toUtf8()));
+    ASSERT_NE(w, nullptr);
+    dialogs.take();
+    QAbstractItemModelTester tester(w->rows_model,
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(w->rows_model->rowCount(), rows);
+    EXPECT_EQ(cell(w, 0, ImportRowsModel::STATE), QStringLiteral("重複の可能性"));
+    uncheck(w, 1);
+    w->rows_model->setData(w->rows_model->index(rows - 1, ImportRowsModel::COUNTER_OR_AMOUNT),
+                           QStringLiteral("401"));
+
+    w->rebuild();
+    const int first = w->rows_model->rowCount();
+    EXPECT_GT(first, 20);
+    EXPECT_LT(first, rows);
+    EXPECT_EQ(cell(w, 0, ImportRowsModel::STATE), QStringLiteral("確認中"));
+    EXPECT_FALSE(checked(w, 1)) << "a choice on a row shown at once";
+    EXPECT_FALSE(w->import_button->isEnabled());
+    EXPECT_EQ(w->status_label->text(), QStringLiteral("行を読み込んでいます..."));
+    ASSERT_TRUE(settled(w));
+    ASSERT_EQ(w->rows_model->rowCount(), rows);
+    EXPECT_EQ(cell(w, 0, ImportRowsModel::STATE), QStringLiteral("重複の可能性"));
+    EXPECT_EQ(cell(w, rows - 1, ImportRowsModel::COUNTER_OR_AMOUNT), QStringLiteral("401 - 売上"))
+        << "a choice on a row that came later";
+    EXPECT_TRUE(w->import_button->isEnabled());
+
+    w->rebuild();
+    {
+        const QSignalBlocker quiet(w->last_row_spin);
+        w->last_row_spin->setValue(11);
+    }
+    w->rebuild();
+    ASSERT_TRUE(settled(w));
+    EXPECT_EQ(w->rows_model->rowCount(), 10);
+    EXPECT_FALSE(checked(w, 1));
+    EXPECT_TRUE(w->status_label->text().endsWith(
+        QStringLiteral("手で選んだ 1 行分を引き継ぎました（1 行分は行が変わったため"
+                       "引き継げませんでした）")));
+    dialogs.yes_no_answers = {true};
+    w->close();
+    dialogs.take();
     flush_deletes();
 }
 
