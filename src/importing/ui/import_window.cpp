@@ -99,8 +99,8 @@ ImportWindow* ImportWindow::open(QWidget* master, BookId book_id, const QString&
         report(*ctx.dialogs, master, decoded.failure());
         return nullptr;
     }
-    const auto records =
-        importing::read_records(decoded->text, importing::guess_delimiter(decoded->text));
+    const QChar delimiter = importing::guess_delimiter(decoded->text);
+    auto records = importing::read_records(decoded->text, delimiter);
     if (!records) {
         report(*ctx.dialogs, master, records.failure());
         return nullptr;
@@ -117,13 +117,15 @@ ImportWindow* ImportWindow::open(QWidget* master, BookId book_id, const QString&
         return nullptr;
     }
     auto* window = new ImportWindow(master, book_id, file_path, std::move(*bytes),
-                                    std::move(*accounts), std::move(on_imported), ctx);
+                                    {std::move(*records), delimiter}, std::move(*accounts),
+                                    std::move(on_imported), ctx);
     window->show();
     return window;
 }
 
 ImportWindow::ImportWindow(QWidget* master, BookId book_id_, const QString& file_path,
-                           QByteArray bytes, std::vector<importing::BookAccount> accounts,
+                           QByteArray bytes, FirstRead first_read,
+                           std::vector<importing::BookAccount> accounts,
                            std::function<void()> on_imported, const ViewContext& ctx)
     : QWidget(master, Qt::Window),
       book_id(book_id_),
@@ -151,12 +153,13 @@ ImportWindow::ImportWindow(QWidget* master, BookId book_id_, const QString& file
     load_settings();
 
     filling_ = true;
-    if (read_records()) {
-        const auto remembered = importing::layout_for(known_layouts_, records_);
-        fill_column_choices(remembered ? remembered->first : importing::guess_layout(records_));
-        if (remembered && importing::account_by_text(accounts_, remembered->second))
-            account_combo->setCurrentText(remembered->second);
-    }
+    // The file as open() read it: a large one is not decoded and split twice.
+    if (first_read.delimiter == u'\t') delimiter_combo->setCurrentIndex(1);
+    show_records(std::move(first_read.records));
+    const auto remembered = importing::layout_for(known_layouts_, records_);
+    fill_column_choices(remembered ? remembered->first : importing::guess_layout(records_));
+    if (remembered && importing::account_by_text(accounts_, remembered->second))
+        account_combo->setCurrentText(remembered->second);
     filling_ = false;
     connect_changes();
     // The window and the file's first records paint first; the rows, which read the book,
@@ -407,12 +410,16 @@ bool ImportWindow::read_records() {
         static_cast<RecordsPreviewModel*>(preview_model_)->set_records(records_);
         return false;
     }
-    records_ = std::move(*records);
+    show_records(std::move(*records));
+    return true;
+}
+
+void ImportWindow::show_records(std::vector<importing::CsvRecord> records) {
+    records_ = std::move(records);
     journal_file_ = importing::is_journal_csv(records_);
     mapping_panel_->setVisible(!journal_file_);
     account_combo->setEnabled(!journal_file_);
     static_cast<RecordsPreviewModel*>(preview_model_)->set_records(records_);
-    return true;
 }
 
 void ImportWindow::fill_column_choices(const StatementLayout& kept) {

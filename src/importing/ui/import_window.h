@@ -93,9 +93,13 @@ class ImportWindow : public QWidget {
   private:
     using PlanStep = bookkeeping::Result<std::shared_ptr<importing::ImportPlan>>;
 
+    struct FirstRead {
+        std::vector<importing::CsvRecord> records;
+        QChar delimiter;
+    };
     ImportWindow(QWidget* master, BookId book_id, const QString& file_path, QByteArray bytes,
-                 std::vector<importing::BookAccount> accounts, std::function<void()> on_imported,
-                 const ViewContext& ctx);
+                 FirstRead first_read, std::vector<importing::BookAccount> accounts,
+                 std::function<void()> on_imported, const ViewContext& ctx);
 
     QFrame* build_file_panel();
     QFrame* build_mapping_panel();
@@ -109,6 +113,7 @@ class ImportWindow : public QWidget {
     void connect_changes();
     // Decodes and splits the file again with the chosen encoding and delimiter.
     bool read_records();
+    void show_records(std::vector<importing::CsvRecord> records);
     // The column choices named by the layout's header, set as the layout says.
     void fill_column_choices(const importing::StatementLayout& layout);
     void show_layout(const importing::StatementLayout& layout);
