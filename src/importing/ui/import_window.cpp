@@ -350,7 +350,7 @@ QLayout* ImportWindow::build_bulk_counter() {
     connect(bulk_counter_button, &QPushButton::clicked, this,
             [this] { set_counter_of_selected(); });
     connect(rows_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { show_counts(); });
+            [this] { enable_bulk_counter(); });
     return row;
 }
 
@@ -624,10 +624,14 @@ void ImportWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void ImportWindow::show_counts() {
+void ImportWindow::enable_bulk_counter() {
     const bool statement = rows_model->plan().kind() == importing::ImportPlan::Kind::statement;
     bulk_counter_button->setEnabled(rows_model->has_plan() && statement &&
                                     rows_table->selectionModel()->hasSelection());
+}
+
+void ImportWindow::show_counts() {
+    enable_bulk_counter();
     if (!rows_model->has_plan()) {
         import_button->setEnabled(false);
         return;

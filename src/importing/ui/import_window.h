@@ -119,6 +119,7 @@ class ImportWindow : public QWidget {
     void show_layout(const importing::StatementLayout& layout);
     importing::StatementLayout layout_from_widgets() const;
     void show_counts();
+    void enable_bulk_counter();
     void enable_mapping();
     // The plan of the first screen of rows, read here, before the rest.
     importing::ImportPlan first_screen(std::optional<AccountId> account) const;
