@@ -32,7 +32,8 @@ std::vector<statements::PeriodSums> read(const QString& path, BookId book,
                                          const std::vector<statements::Period>& periods,
                                          statements::WithBefore with_before,
                                          statements::ByMonth by_month) {
-    auto sums = statements::read_periods(path, book, periods, with_before, {}, by_month);
+    // Calendar fiscal years, so that the periods begin their years, as the window's presets do.
+    auto sums = statements::read_periods(path, book, periods, with_before, 1, {}, by_month);
     if (!sums || !*sums) throw std::runtime_error("read failed");
     return std::move(**sums);
 }
