@@ -39,9 +39,6 @@ constexpr const char* LINES_SQL =
     " WHERE d.account_id = ? AND e.entry_date BETWEEN ? AND ? AND e.book_id = ?"
     " ORDER BY e.entry_date, e.id, d.id";
 
-// How often the reading of the whole ledger updates its count of lines read.
-constexpr std::int64_t COUNT_EVERY = 1024;
-
 // Appends bytes to the ledger's text store; none once the store would outgrow its 32-bit offsets.
 std::optional<TextRef> store_text(QByteArray& texts, std::string_view bytes) {
     const auto offset = static_cast<std::uint64_t>(texts.size());
@@ -218,8 +215,7 @@ Status read_all_lines(const BookReader& reader, const LedgerAccount& account, Le
         if (auto added = append_line(lines, account.debit_normal, ledger, balance, counters);
             !added)
             return added;
-        if (ledger.transactions.size() % COUNT_EVERY == 0)
-            progress.done = static_cast<std::int64_t>(ledger.transactions.size());
+        ++progress.done;
     }
     ledger.transactions.shrink_to_fit();
     ledger.texts.squeeze();

@@ -10,12 +10,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <QHash>
-
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace reports {

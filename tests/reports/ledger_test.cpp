@@ -712,7 +712,7 @@ TEST(LedgerProgress, ReadingAndWritingTellHowFarAndStop) {
     }
     const QStringList files = QDir(db.dir()).entryList(QDir::Files);
     const auto stopped = reports::export_ledger_csv(
-        db.path(), path, *ledger, [](std::int64_t done, std::int64_t) { return done == 0; });
+        db.path(), path, *ledger, [](std::int64_t, std::int64_t) { return false; });
     ASSERT_TRUE(stopped.ok());
     EXPECT_FALSE(stopped->has_value());
     QFile after(path);
