@@ -129,7 +129,7 @@ void copy_pages(SQLite::Database& from, SQLite::Database& to, const Progress& pr
                 const std::stop_token& stop = {}) {
     // Finishing releases the source's lock and ends the destination's transaction, so it must
     // happen on every way out, the throws included.
-    const std::unique_ptr<sqlite3_backup, int (*)(sqlite3_backup*)> copy(
+    std::unique_ptr<sqlite3_backup, int (*)(sqlite3_backup*)> copy(
         sqlite3_backup_init(to.getHandle(), "main", from.getHandle(), "main"),
         sqlite3_backup_finish);
     if (!copy) throw SQLite::Exception(to.getHandle(), sqlite3_errcode(to.getHandle()));
