@@ -169,40 +169,32 @@ std::optional<reports::Ledger> LedgerFrame::_get_ledger_data() {
 
 std::optional<reports::Ledger> LedgerFrame::read_whole_ledger(
     const reports::LedgerRequest& request) {
-    bookkeeping::Result<std::optional<reports::Ledger>> ledger = std::optional<reports::Ledger>();
-    ctx_.dialogs->run_busy(this, QStringLiteral("総勘定元帳を作成しています..."), Stoppable::yes,
-                           [&](BusyProgress& busy) {
-                               ledger = reports::read_ledger(
-                                   ctx_.db_path, request,
-                                   [&busy](std::int64_t done, std::int64_t total) {
-                                       return busy.advance(done, total);
-                                   });
-                           });
-    if (!ledger) {
-        report(*ctx_.dialogs, this, ledger.failure());
+    auto ledger = run_busy_for(*ctx_.dialogs, this, QStringLiteral("総勘定元帳を作成しています..."),
+                               Stoppable::yes, [&](const bookkeeping::Progress& progress) {
+                                   return reports::read_ledger(ctx_.db_path, request, progress);
+                               });
+    if (!ledger) return std::nullopt;
+    if (!*ledger) {
+        report(*ctx_.dialogs, this, ledger->failure());
         return std::nullopt;
     }
-    return std::move(*ledger);
+    return std::move(**ledger);
 }
 
 bool LedgerFrame::begin_ledger(const reports::LedgerRequest& request) {
     // Quick from the month sums; reading the whole book when they are stale takes a while.
-    bookkeeping::Result<std::optional<reports::LedgerOpening>> opened =
-        std::optional<reports::LedgerOpening>();
-    ctx_.dialogs->run_busy(this, QStringLiteral("総勘定元帳を作成しています..."), Stoppable::yes,
-                           [&](BusyProgress& busy) {
-                               opened = reports::open_ledger(
-                                   ctx_.db_path, request, paging,
-                                   [&busy](std::int64_t done, std::int64_t total) {
-                                       return busy.advance(done, total);
-                                   });
-                           });
-    if (!opened) {
-        report(*ctx_.dialogs, this, opened.failure());
+    auto opened =
+        run_busy_for(*ctx_.dialogs, this, QStringLiteral("総勘定元帳を作成しています..."),
+                     Stoppable::yes, [&](const bookkeeping::Progress& progress) {
+                         return reports::open_ledger(ctx_.db_path, request, paging, progress);
+                     });
+    if (!opened) return false;
+    if (!*opened) {
+        report(*ctx_.dialogs, this, opened->failure());
         return false;
     }
-    if (!*opened) return false;
-    ledger_model->set_opening(ctx_.db_path, std::move(**opened));
+    if (!**opened) return false;
+    ledger_model->set_opening(ctx_.db_path, std::move(***opened));
     shown_request_ = request;
     return true;
 }
@@ -255,20 +247,17 @@ void LedgerFrame::export_to_csv() {
         this, QStringLiteral("%1 総勘定元帳をCSVエクスポート").arg(ledger->account_name),
         csv_file_types(), QStringLiteral(".csv"));
     if (!path) return;
-    bookkeeping::Result<std::optional<bookkeeping::Done>> written =
-        std::optional<bookkeeping::Done>();
-    ctx_.dialogs->run_busy(
-        this, QStringLiteral("CSVを出力しています..."), Stoppable::yes, [&](BusyProgress& busy) {
-            written = reports::export_ledger_csv(ctx_.db_path, *path, *ledger,
-                                                 [&busy](std::int64_t done, std::int64_t total) {
-                                                     return busy.advance(done, total);
-                                                 });
-        });
-    if (!written) {
-        report(*ctx_.dialogs, this, written.failure());
+    const auto written =
+        run_busy_for(*ctx_.dialogs, this, QStringLiteral("CSVを出力しています..."), Stoppable::yes,
+                     [&](const bookkeeping::Progress& progress) {
+                         return reports::export_ledger_csv(ctx_.db_path, *path, *ledger, progress);
+                     });
+    if (!written) return;
+    if (!*written) {
+        report(*ctx_.dialogs, this, written->failure());
         return;
     }
-    if (!*written) return;
+    if (!**written) return;
     ctx_.dialogs->message(
         this, MessageKind::information, QStringLiteral("成功"),
         QStringLiteral("総勘定元帳データが正常にエクスポートされました:\n") + *path);
