@@ -249,7 +249,10 @@ Result<std::optional<Ledger>> read_ledger(const QString& db_path, const LedgerRe
     Ledger ledger;
     const auto checked = check_request(request, ledger);
     if (!checked) return checked.failure();
-    const auto [book, code] = *checked;
+    // Named apart: a lambda cannot capture a structured binding in every compiler the program
+    // is built with.
+    const BookId book = checked->first;
+    const std::int64_t code = checked->second;
     LinesRead progress;
     return read_book<Ledger>(db_path, book, counting(keep_going, progress), ledger_read_failure(),
                              [&](const BookReader& reader) -> Result<std::optional<Ledger>> {

@@ -135,7 +135,10 @@ Result<std::optional<LedgerOpening>> open_ledger(const QString& db_path,
     Ledger& ledger = opening.ledger;
     const auto checked = check_request(request, ledger);
     if (!checked) return checked.failure();
-    const auto [book, code] = *checked;
+    // Named apart: a lambda cannot capture a structured binding in every compiler the program
+    // is built with.
+    const BookId book = checked->first;
+    const std::int64_t code = checked->second;
     LinesRead lines;
     return read_book<LedgerOpening>(
         db_path, book, counting(keep_going, lines), ledger_read_failure(),

@@ -237,7 +237,7 @@ void LedgerFrame::export_to_pdf() {
     // The pages print every line of the ledger shown, read whole.
     auto whole = read_whole_ledger(*shown_request_);
     if (!whole) return;
-    pdf::export_ledger_pdf(this, ctx_, book_id, std::move(whole));
+    pdf::export_ledger_pdf(this, ctx_, book_id, whole);
 }
 
 void LedgerFrame::export_to_csv() {
