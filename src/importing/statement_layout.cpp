@@ -170,12 +170,12 @@ QString layout_header(const std::vector<CsvRecord>& records, const StatementLayo
     return records[static_cast<std::size_t>(header_row) - 1].fields.join(u'\t');
 }
 
-std::vector<StatementRow> read_statement_rows(const std::vector<CsvRecord>& records,
-                                              const StatementLayout& layout) {
+std::vector<StatementRow> read_statement_part(const std::vector<CsvRecord>& records,
+                                              const StatementLayout& layout, int first, int last) {
     std::vector<StatementRow> rows;
     const int count = static_cast<int>(records.size());
-    const int first = std::max(layout.first_row, 1);
-    const int last = layout.last_row > 0 ? std::min(layout.last_row, count) : count;
+    first = std::max({first, layout.first_row, 1});
+    last = std::min(last, layout.last_row > 0 ? std::min(layout.last_row, count) : count);
     if (first > last) return rows;
     const auto begin = static_cast<std::size_t>(first) - 1;
     const auto end = static_cast<std::size_t>(last);
@@ -183,6 +183,13 @@ std::vector<StatementRow> read_statement_rows(const std::vector<CsvRecord>& reco
     const RowReader reader(layout, balance_column(records, layout));
     for (std::size_t r = begin; r < end; ++r)
         rows.push_back(reader.read(records[r]));
+    return rows;
+}
+
+std::vector<StatementRow> read_statement_rows(const std::vector<CsvRecord>& records,
+                                              const StatementLayout& layout) {
+    std::vector<StatementRow> rows =
+        read_statement_part(records, layout, 1, static_cast<int>(records.size()));
     check_balances(rows);
     return rows;
 }
@@ -206,6 +213,11 @@ constexpr const char16_t* IN_WORDS[] = {u"お預り", u"お預かり", u"預入"
                                         u"預け入", u"入金",     u"受入"};
 constexpr const char16_t* OUT_WORDS[] = {u"お支払", u"お引出", u"引出", u"引き出",
                                          u"払出",   u"支払",   u"出金"};
+// A card statement's words: its negative amounts are refunds.
+constexpr const char16_t* CARD_WORDS[] = {u"利用日", u"利用店", u"利用金額"};
+// Balances that are no account's: what is left to pay, points, a credit limit.
+constexpr const char16_t* NOT_ACCOUNT_BALANCE_WORDS[] = {u"支払",     u"未払",     u"返済",
+                                                         u"ポイント", u"利用可能", u"限度"};
 // Words of columns that name no amount, however they begin: 支払先, 支払方法, お支払日, 入金内容.
 constexpr const char16_t* NO_AMOUNT_WORDS[] = {u"先", u"方法", u"日", u"内容", u"店", u"名"};
 
@@ -233,9 +245,9 @@ HeaderColumns read_header(const QStringList& fields) {
     for (int c = 0; c < fields.size(); ++c) {
         const QString title = fields[c].trimmed();
         if (title.isEmpty()) continue;
-        if (has(title, u"利用")) h.card = true;
+        if (names_any(title, CARD_WORDS)) h.card = true;
         if (has(title, u"残高")) {
-            if (h.balance < 0) h.balance = c;
+            if (h.balance < 0 && !names_any(title, NOT_ACCOUNT_BALANCE_WORDS)) h.balance = c;
             continue;
         }
         // 入出金 is a way, not one of the two: "入出金区分", "入出金額".

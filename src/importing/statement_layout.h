@@ -73,7 +73,8 @@ StatementLayout guess_layout(const std::vector<CsvRecord>& records);
 StatementLayout guess_amount_columns(const std::vector<CsvRecord>& records, StatementLayout layout,
                                      AmountColumns kind);
 
-// The column the header before the data rows names as the balance (残高, 差引残高), -1 for none.
+// The column the header before the data rows names as the account's balance (残高, 差引残高; not
+// 支払残高 or ポイント残高), -1 for none.
 // Data rows left out above first_row are passed over on the way up to the header; a column the
 // layout reads the amount from is no balance.
 int balance_column(const std::vector<CsvRecord>& records, const StatementLayout& layout);
@@ -84,5 +85,11 @@ int balance_column(const std::vector<CsvRecord>& records, const StatementLayout&
 // balance's change (see check_balances).
 std::vector<StatementRow> read_statement_rows(const std::vector<CsvRecord>& records,
                                               const StatementLayout& layout);
+
+// The data rows of records first to last (record numbers from 1) that lie between the layout's
+// first_row and last_row, read as read_statement_rows reads them but with their balances not yet
+// checked: for reading a long statement in parts, then check_balances once over all the rows.
+std::vector<StatementRow> read_statement_part(const std::vector<CsvRecord>& records,
+                                              const StatementLayout& layout, int first, int last);
 
 }  // namespace importing

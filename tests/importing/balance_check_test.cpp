@@ -94,6 +94,55 @@ TEST(BalanceCheck, ComparesEachAmountWithTheBalanceMovedSinceTheRowBefore) {
     }
 }
 
+TEST(BalanceCheck, AStatementReadInPartsIsCheckedAsAWhole) {
+    QString csv = QStringLiteral("普通預金\n日付,摘要,入金,出金,残高\n");
+    std::int64_t balance = 0;
+    for (int day = 1; day <= 28; ++day) {
+        balance += day % 3 == 0 ? -day : day * 10;
+        csv += QStringLiteral("2024/2/%1,r,%2,%3,%4\n")
+                   .arg(day)
+                   .arg(day % 3 == 0 ? QString() : QString::number(day * 10))
+                   .arg(day % 3 == 0 ? QString::number(day) : QString())
+                   .arg(balance);
+    }
+    const auto records = importing::read_records(csv, u',');
+    ASSERT_TRUE(records.ok());
+    StatementLayout layout;
+    layout.first_row = 3;
+    const auto whole = importing::read_statement_rows(*records, layout);
+    std::vector<importing::StatementRow> parts;
+    for (int first = 1; first <= 30; first += 4) {
+        for (auto& row : importing::read_statement_part(*records, layout, first, first + 3))
+            parts.push_back(std::move(row));
+    }
+    importing::check_balances(parts);
+    EXPECT_EQ(checks_of(parts), checks_of(whole));
+    EXPECT_EQ(checks_of(whole), QStringLiteral("-") + QString(27, u'='));
+}
+
+TEST(BalanceCheck, TakesTheAccountsBalanceFromTheHeader) {
+    struct HeaderCase {
+        const char* header;
+        int column;
+        const char* why;
+    };
+    const HeaderCase cases[] = {
+        {"日付,摘要,入金,出金,残高", 4, "残高"},
+        {"日付,摘要,入金,出金,備考,差引残高", 5, "差引残高, wherever it stands"},
+        {"日付,摘要,入金,出金", -1, "no balance"},
+        {"日付,摘要,入金,出金,ポイント残高", -1, "points are no balance"},
+        {"利用日,利用店名,入金,出金,支払残高", -1, "what is left to pay is no balance"},
+        {"日付,摘要,入金,残高", -1, "the balance read as the out column"},
+    };
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto records = importing::read_records(
+            QString::fromUtf8(c.header) + QStringLiteral("\n2024/1/5,a,1,,1\n"), u',');
+        ASSERT_TRUE(records.ok());
+        EXPECT_EQ(importing::balance_column(*records, StatementLayout{}), c.column);
+    }
+}
+
 TEST(BalanceCheck, TheStatusLineSaysWhenEveryRowAgrees) {
     const auto text = [](std::initializer_list<BalanceCheck> checks) {
         importing::BalanceSummary summary;

@@ -64,7 +64,7 @@ TEST_F(ImportWindowColumns, TheAmountColumnsFollowTheHeaderAndTheBalanceCatchesA
     w->in_combo->setCurrentIndex(2);
     w->out_combo->setCurrentIndex(3);
     w->rebuild();
-    EXPECT_EQ(state(w, 1), QStringLiteral("エラー: 5行目：残高の変化と金額が合いません"
+    EXPECT_EQ(state(w, 1), QStringLiteral("エラー: 4行目：残高の変化と金額が合いません"
                                           "（残高の変化 -3,300、金額 +3,300）。"));
     EXPECT_TRUE(w->status_label->text().endsWith(
         QStringLiteral("残高の変化と金額が合わない行が2行あります。")));
@@ -75,7 +75,7 @@ TEST_F(ImportWindowColumns, TheAmountColumnsFollowTheHeaderAndTheBalanceCatchesA
     EXPECT_EQ(w->in_combo->currentIndex(), 3);
     EXPECT_EQ(w->out_combo->currentIndex(), 2);
     w->rebuild();
-    EXPECT_EQ(state(w, 1), QStringLiteral("エラー: 5行目：相手勘定を選んでください。"));
+    EXPECT_EQ(state(w, 1), QStringLiteral("エラー: 4行目：相手勘定を選んでください。"));
     w->close();
 }
 
