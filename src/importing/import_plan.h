@@ -46,6 +46,7 @@ struct ImportRow {
     QString problem;           // why the row as read cannot be imported
     bool duplicate = false;
     bool checked = true;
+    BalanceCheck balance_check = BalanceCheck::none;  // statement rows
 };
 
 // What the user chose on one row by hand, with what the row was: a plan made again takes the
