@@ -10,6 +10,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/grid_table.h"
 #include "widgets/theme.h"
+#include "widgets/window_slot.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -70,6 +71,10 @@ JournalSearchWindow::JournalSearchWindow(QWidget* master, BookId book_id_,
     name_fields();
     wire_signals();
     wire_keys();
+    if (ctx_.book_windows) {
+        connect(ctx_.book_windows, &BookWindows::journal_changed, this,
+                &JournalSearchWindow::refresh_results);
+    }
 
     // No condition lists every entry: the window opens on the whole journal.
     show_results(search::SearchConditions{}, 0);
