@@ -1,4 +1,4 @@
-#include "journal/ui/entry_actions.h"
+#include "widgets/entry_actions.h"
 
 #include "journal/ui/journal_entry_row.h"
 #include "journal/ui/journal_entry_window.h"
