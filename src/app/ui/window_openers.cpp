@@ -13,12 +13,13 @@ WindowOpeners::WindowOpeners(const ViewContext& ctx) : ctx_(ctx) {
     entry_points_.open_search = [this](QWidget* owner, BookId book, const SearchHooks& hooks) {
         open_search(owner, book, hooks);
     };
-    entry_points_.open_templates = [this](QWidget* owner, BookId book,
-                                          std::function<void(const journal::EntryDraft&)> chosen) {
-        open_templates(owner, book, chosen);
-    };
+    entry_points_.open_templates =
+        [this](QWidget* owner, BookId book,
+               const std::function<void(const journal::EntryDraft&)>& chosen) {
+            open_templates(owner, book, chosen);
+        };
     entry_points_.open_import = [this](QWidget* owner, BookId book,
-                                       std::function<void()> imported) {
+                                       const std::function<void()>& imported) {
         importing::start_import(import_window, owner, ctx_, book, imported);
     };
     entry_points_.open_statements = [this](QWidget* owner, OptionalBookId book) {
@@ -54,7 +55,10 @@ void WindowOpeners::open_statements(QWidget* owner, OptionalBookId book) {
         return;
     }
     // Only where no one tells of book changes (a view tested alone) can another book's be held.
-    if (statements_window && statements_window->book() != *book) delete statements_window.data();
+    if (statements_window && statements_window->book() != *book) {
+        delete statements_window.data();
+        statements_window.clear();
+    }
     statements_window.open(ctx_.book_windows, [&] {
         return new StatementsWindow(owner ? owner->window() : nullptr, *book, ctx_);
     });
