@@ -1,12 +1,12 @@
 #include "app/ui/app.h"
 
 #include "accounts/ui/accounts_frame.h"
-#include "app/books.h"
 #include "app/ui/book_selector.h"
 #include "app/ui/help_window.h"
 #include "app/ui/tooltip.h"
 #include "backup/ui/snapshot_before.h"
 #include "backup/ui/snapshot_window.h"
+#include "books/books.h"
 #include "importing/import_store.h"
 #include "journal/ui/journal_frame.h"
 #include "reports/ui/ledger_frame.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/books.h"
 #include "app/ui/book_file_actions.h"
 #include "app/ui/window_openers.h"
 #include "bookkeeping/ids.h"
+#include "books/books.h"
 #include "widgets/view_context.h"
 #include "widgets/window_slot.h"
 

@@ -1,8 +1,8 @@
 #include "importing/ui/import_window.h"
 
-#include "app/books.h"
 #include "backup/ui/snapshot_before.h"
 #include "bookkeeping/account_label.h"
+#include "books/books.h"
 #include "importing/balance_check.h"
 #include "importing/import_preparation.h"
 #include "importing/import_write.h"

@@ -1,8 +1,8 @@
 #include "search/ui/journal_search_window.h"
 
-#include "app/books.h"
 #include "bookkeeping/amounts.h"
 #include "bookkeeping/file_name.h"
+#include "books/books.h"
 #include "search/ui/search_results_model.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"

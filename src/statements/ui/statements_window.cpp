@@ -1,7 +1,7 @@
 #include "statements/ui/statements_window.h"
 
-#include "app/books.h"
 #include "bookkeeping/file_name.h"
+#include "books/books.h"
 
 #include "bookkeeping/date_text.h"
 #include "pdf/report_rows.h"
