@@ -3,7 +3,7 @@
 
 #include "accounts/accounts.h"
 #include "accounts/ui/accounts_frame.h"
-#include "app/books.h"
+#include "books/books.h"
 #include "storage/database.h"
 #include "widgets/dialogs.h"
 

@@ -1,8 +1,8 @@
 #include "bench_support.h"
 #include "generator.h"
 
-#include "app/books.h"
 #include "bookfile/book_file.h"
+#include "books/books.h"
 #include "storage/database.h"
 #include "storage/schema.h"
 

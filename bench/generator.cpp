@@ -1,7 +1,7 @@
 #include "generator.h"
 
-#include "app/books.h"
 #include "bookkeeping/date_text.h"
+#include "books/books.h"
 #include "storage/database.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 // Shared by the book file targets: a fresh application database per run, copied from one made
 // once, and the checks every import must pass whatever the file holds.
 
-#include "app/books.h"
 #include "bookfile/book_file.h"
+#include "books/books.h"
 #include "storage/database.h"
 
 #include <QByteArray>

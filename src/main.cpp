@@ -80,7 +80,7 @@ int main(int argc, char* argv[]) {
         box.exec();
         return 1;
     }
-    QtDialogs dialogs;
+    QtDialogs dialogs(QDir(paths.APP_DATA_DIR).filePath(QStringLiteral("settings.ini")));
     const auto initialized = storage::try_initialize_database(paths.DB_PATH);
     if (!initialized) dialogs.diagnostic(initialized.failure().text);
 

@@ -24,7 +24,8 @@ namespace {
 // Marks the file as this program's import settings, so that any other file at the path is told
 // apart from a new one.
 constexpr int APPLICATION_ID = 0x506C7649;
-constexpr int SCHEMA_VERSION = 1;
+// Version 2 keeps the book each id's rows belong to (import_books).
+constexpr int SCHEMA_VERSION = 2;
 
 const char* const SCHEMA_SQL =
     "CREATE TABLE import_layouts (\n"
@@ -46,21 +47,32 @@ const storage::SideFile IMPORTS_FILE{
     APPLICATION_ID,
     SCHEMA_VERSION,
     [](SQLite::Database& db) { db.exec(SCHEMA_SQL); },
-    {},
+    [](SQLite::Database& db, int version) {
+        if (version != 1) return false;
+        // A first-version file says only which id its rows were kept under, and a restore can
+        // have given that id to another book since: nothing proves whose they are, so they go
+        // rather than lend one book another's rules and layouts.
+        db.exec("DELETE FROM import_layouts; DELETE FROM import_rules;");
+        return true;
+    },
     {"SELECT id, book_id, header, layout FROM import_layouts",
      "SELECT id, book_id, text, account FROM import_rules"},
     QStringLiteral("取り込みの設定のファイルを新しく作れませんでした:\n"),
     QStringLiteral("取り込みの設定のファイルが壊れていて、別の名前に移せませんでした:\n"),
     QStringLiteral("取り込みの設定のファイルが壊れていたため、空のファイルで始めます。"
                    "元のファイルは次の名前で残しました:\n"),
+    {"import_books",
+     {"DELETE FROM import_layouts WHERE book_id = ?",
+      "DELETE FROM import_rules WHERE book_id = ?"}},
 };
 
-// Runs work in one transaction on the import settings file (see storage::run_in_side_file).
+// Runs work for the book in one transaction on the import settings file (see
+// storage::run_for_book).
 template <class T>
-bookkeeping::Result<T> run(const QString& path, const QString& failure_prefix,
+bookkeeping::Result<T> run(const QString& path, const BookKey& book, const QString& failure_prefix,
                            const DamageNotice& notice,
                            const std::function<bookkeeping::Result<T>(SQLite::Database&)>& work) {
-    return storage::run_in_side_file<T>(path, IMPORTS_FILE, failure_prefix, notice, work);
+    return storage::run_for_book<T>(path, IMPORTS_FILE, book, failure_prefix, notice, work);
 }
 
 QJsonObject to_json(const RememberedLayout& r) {
@@ -119,15 +131,15 @@ std::optional<RememberedLayout> from_json(const QByteArray& text) {
 
 }  // namespace
 
-bookkeeping::Result<std::vector<KnownLayout>> list_layouts(const QString& path, BookId book,
+bookkeeping::Result<std::vector<KnownLayout>> list_layouts(const QString& path, const BookKey& book,
                                                            const DamageNotice& notice) {
     return run<std::vector<KnownLayout>>(
-        path, QStringLiteral("取り込みの設定の読み込みに失敗しました: "), notice,
-        [book](SQLite::Database& db) -> bookkeeping::Result<std::vector<KnownLayout>> {
+        path, book, QStringLiteral("取り込みの設定の読み込みに失敗しました: "), notice,
+        [&book](SQLite::Database& db) -> bookkeeping::Result<std::vector<KnownLayout>> {
             SQLite::Statement query(db,
                                     "SELECT header, layout FROM import_layouts WHERE book_id = ? "
                                     "ORDER BY id DESC");
-            query.bind(1, raw(book));
+            query.bind(1, raw(book.id));
             std::vector<KnownLayout> known;
             while (query.executeStep()) {
                 const auto remembered =
@@ -139,24 +151,24 @@ bookkeeping::Result<std::vector<KnownLayout>> list_layouts(const QString& path, 
         });
 }
 
-bookkeeping::Status save_layout(const QString& path, BookId book, const QString& header,
+bookkeeping::Status save_layout(const QString& path, const BookKey& book, const QString& header,
                                 const RememberedLayout& remembered, const DamageNotice& notice) {
     if (header.isEmpty()) {
         return warning(QStringLiteral("入力エラー"),
                        QStringLiteral("見出しの行がないため、列の割り当てを覚えられません。"));
     }
     return run<bookkeeping::Done>(
-        path, QStringLiteral("取り込みの設定の保存に失敗しました: "), notice,
+        path, book, QStringLiteral("取り込みの設定の保存に失敗しました: "), notice,
         [&](SQLite::Database& db) -> bookkeeping::Status {
             // A layout used again moves to the front: delete, then insert under a new id.
             SQLite::Statement remove(db,
                                      "DELETE FROM import_layouts WHERE book_id = ? AND header = ?");
-            remove.bind(1, raw(book));
+            remove.bind(1, raw(book.id));
             remove.bind(2, utf8(header));
             remove.exec();
             SQLite::Statement insert(
                 db, "INSERT INTO import_layouts (book_id, header, layout) VALUES (?, ?, ?)");
-            insert.bind(1, raw(book));
+            insert.bind(1, raw(book.id));
             insert.bind(2, utf8(header));
             insert.bind(
                 3, QJsonDocument(to_json(remembered)).toJson(QJsonDocument::Compact).toStdString());
@@ -165,14 +177,14 @@ bookkeeping::Status save_layout(const QString& path, BookId book, const QString&
         });
 }
 
-bookkeeping::Result<std::vector<ImportRule>> list_rules(const QString& path, BookId book,
+bookkeeping::Result<std::vector<ImportRule>> list_rules(const QString& path, const BookKey& book,
                                                         const DamageNotice& notice) {
     return run<std::vector<ImportRule>>(
-        path, QStringLiteral("取り込みの設定の読み込みに失敗しました: "), notice,
-        [book](SQLite::Database& db) -> bookkeeping::Result<std::vector<ImportRule>> {
+        path, book, QStringLiteral("取り込みの設定の読み込みに失敗しました: "), notice,
+        [&book](SQLite::Database& db) -> bookkeeping::Result<std::vector<ImportRule>> {
             SQLite::Statement query(
                 db, "SELECT text, account FROM import_rules WHERE book_id = ? ORDER BY id");
-            query.bind(1, raw(book));
+            query.bind(1, raw(book.id));
             std::vector<ImportRule> rules;
             while (query.executeStep()) {
                 rules.push_back({storage::text_or_empty(query.getColumn(0)),
@@ -182,7 +194,7 @@ bookkeeping::Result<std::vector<ImportRule>> list_rules(const QString& path, Boo
         });
 }
 
-bookkeeping::Status save_rule(const QString& path, BookId book, const ImportRule& rule,
+bookkeeping::Status save_rule(const QString& path, const BookKey& book, const ImportRule& rule,
                               const DamageNotice& notice) {
     const ImportRule trimmed{rule.text.trimmed(), rule.account.trimmed()};
     if (trimmed.text.isEmpty() || trimmed.account.isEmpty()) {
@@ -190,18 +202,23 @@ bookkeeping::Status save_rule(const QString& path, BookId book, const ImportRule
                        QStringLiteral("ルールにする摘要と相手勘定を入れてください。"));
     }
     return run<bookkeeping::Done>(
-        path, QStringLiteral("取り込みの設定の保存に失敗しました: "), notice,
+        path, book, QStringLiteral("取り込みの設定の保存に失敗しました: "), notice,
         [&](SQLite::Database& db) -> bookkeeping::Status {
             SQLite::Statement upsert(
                 db,
                 "INSERT INTO import_rules (book_id, text, account) VALUES (?, ?, ?) "
                 "ON CONFLICT (book_id, text) DO UPDATE SET account = excluded.account");
-            upsert.bind(1, raw(book));
+            upsert.bind(1, raw(book.id));
             upsert.bind(2, utf8(trimmed.text));
             upsert.bind(3, utf8(trimmed.account));
             upsert.exec();
             return bookkeeping::Done{};
         });
+}
+
+bookkeeping::Status forget_book(const QString& path, BookId book, const DamageNotice& notice) {
+    return storage::forget_book(path, IMPORTS_FILE, book,
+                                QStringLiteral("取り込みの設定の削除に失敗しました: "), notice);
 }
 
 std::optional<std::pair<StatementLayout, QString>> layout_for(

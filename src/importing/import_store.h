@@ -35,23 +35,31 @@ struct KnownLayout {
     RememberedLayout remembered;
 };
 
+using storage::BookKey;
 using storage::DamageNotice;
 
+// Every operation is for one book (see storage::BookKey): what was kept under its id for a book
+// of another name is removed first, in the same transaction, and never shown.
+
 // The book's layouts, newest first. Failure: "データベースエラー".
-bookkeeping::Result<std::vector<KnownLayout>> list_layouts(const QString& path, BookId book,
+bookkeeping::Result<std::vector<KnownLayout>> list_layouts(const QString& path, const BookKey& book,
                                                            const DamageNotice& notice);
 // Remembers the layout under header for the book, replacing one there was. Failures:
 // "入力エラー" for an empty header, "データベースエラー".
-bookkeeping::Status save_layout(const QString& path, BookId book, const QString& header,
+bookkeeping::Status save_layout(const QString& path, const BookKey& book, const QString& header,
                                 const RememberedLayout& remembered, const DamageNotice& notice);
 
 // The book's rules in the order they were made. Failure: "データベースエラー".
-bookkeeping::Result<std::vector<ImportRule>> list_rules(const QString& path, BookId book,
+bookkeeping::Result<std::vector<ImportRule>> list_rules(const QString& path, const BookKey& book,
                                                         const DamageNotice& notice);
 // Adds the rule, or gives an existing rule of the same text this account. Failures: "入力エラー"
 // for an empty text or account, "データベースエラー".
-bookkeeping::Status save_rule(const QString& path, BookId book, const ImportRule& rule,
+bookkeeping::Status save_rule(const QString& path, const BookKey& book, const ImportRule& rule,
                               const DamageNotice& notice);
+
+// Removes every layout and rule kept under the book id, for a book deleted or just made. A
+// missing file stays missing. Failure: a "DBエラー: ..." diagnostic.
+bookkeeping::Status forget_book(const QString& path, BookId book, const DamageNotice& notice);
 
 // A remembered layout fitted to records: the header is looked for among the first records, and
 // the rows placed after it. None when no layout's header is there.

@@ -23,6 +23,19 @@ int single_int(SQLite::Database& db, const char* sql) {
     return query.getColumn(0).getInt();
 }
 
+std::string owners_sql(const PerBook& per_book) {
+    return std::string("CREATE TABLE IF NOT EXISTS ") + per_book.owners_table +
+           " (\n    book_id INTEGER PRIMARY KEY,\n    name TEXT NOT NULL\n);\n";
+}
+
+void remove_rows_of(SQLite::Database& db, const PerBook& per_book, BookId book) {
+    for (const char* sql : per_book.remove_rows) {
+        SQLite::Statement remove(db, sql);
+        remove.bind(1, raw(book));
+        remove.exec();
+    }
+}
+
 void mark(SQLite::Database& db, const SideFile& file) {
     db.exec("PRAGMA application_id = " + std::to_string(file.application_id));
     db.exec("PRAGMA user_version = " + std::to_string(file.version));
@@ -37,6 +50,7 @@ void ensure_schema(SQLite::Database& db, const SideFile& file) {
         if (single_int(db, "SELECT COUNT(*) FROM sqlite_schema") > 0)
             throw SideFileDamaged("not this side file");
         file.create(db);
+        if (file.per_book.owners_table) db.exec(owners_sql(file.per_book));
         mark(db, file);
         return;
     }
@@ -45,11 +59,16 @@ void ensure_schema(SQLite::Database& db, const SideFile& file) {
     if (version != file.version) {
         if (!file.upgrade || !file.upgrade(db, version))
             throw SideFileDamaged("not this side file");
+        if (file.per_book.owners_table) db.exec(owners_sql(file.per_book));
         mark(db, file);
     }
     try {
         for (const char* probe : file.probes)
             SQLite::Statement check(db, probe);
+        if (file.per_book.owners_table) {
+            SQLite::Statement check(
+                db, std::string("SELECT book_id, name FROM ") + file.per_book.owners_table);
+        }
     } catch (const SQLite::Exception& e) {
         // A missing table or column; an engine failure while reading the schema is no damage.
         if ((e.getErrorCode() & 0xff) == SQLITE_ERROR) throw SideFileDamaged("tables missing");
@@ -111,6 +130,37 @@ bookkeeping::Status run_in_side_file(
         if (!moved) return error(QStringLiteral("エラー"), file.cannot_move + path);
         if (notice) notice(error(QStringLiteral("エラー"), file.started_anew + *moved));
     }
+}
+
+void claim_book(SQLite::Database& db, const PerBook& per_book, const BookKey& book) {
+    SQLite::Statement owner(
+        db, std::string("SELECT name FROM ") + per_book.owners_table + " WHERE book_id = ?");
+    owner.bind(1, raw(book.id));
+    const bool known = owner.executeStep();
+    if (known && text_or_empty(owner.getColumn(0)) == book.name) return;
+    owner.reset();
+    if (known) remove_rows_of(db, per_book, book.id);
+    SQLite::Statement claim(db, std::string("INSERT OR REPLACE INTO ") + per_book.owners_table +
+                                    " (book_id, name) VALUES (?, ?)");
+    claim.bind(1, raw(book.id));
+    claim.bind(2, utf8(book.name));
+    claim.exec();
+}
+
+bookkeeping::Status forget_book(const QString& path, const SideFile& file, BookId book,
+                                const QString& failure_prefix, const DamageNotice& notice) {
+    if (!QFileInfo::exists(path)) return bookkeeping::Done{};
+    const auto forgotten = run_in_side_file(
+        path, file, failure_prefix, notice, [&](SQLite::Database& db) -> bookkeeping::Status {
+            remove_rows_of(db, file.per_book, book);
+            SQLite::Statement owner(db, std::string("DELETE FROM ") + file.per_book.owners_table +
+                                            " WHERE book_id = ?");
+            owner.bind(1, raw(book));
+            owner.exec();
+            return bookkeeping::Done{};
+        });
+    if (!forgotten) return db_diagnostic(forgotten.failure().text);
+    return bookkeeping::Done{};
 }
 
 }  // namespace storage

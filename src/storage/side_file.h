@@ -1,6 +1,8 @@
 #pragma once
 
+#include "bookkeeping/ids.h"
 #include "bookkeeping/result.h"
+#include "storage/book_key.h"
 #include "storage/database.h"
 
 #include <QString>
@@ -24,6 +26,14 @@ struct SideFileDamaged : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// How a side file keeps rows per book: a table of its own naming the book each id's rows were
+// kept for (made with the file, or after an upgrade), and the statements that remove the rows kept
+// under an id, each binding the id as its one parameter.
+struct PerBook {
+    const char* owners_table = nullptr;
+    std::vector<const char*> remove_rows;
+};
+
 // A SQLite file of a subsystem's own beside the application database, marked by an application
 // id and a schema version so that any other file found at its path is told apart from a new one.
 struct SideFile {
@@ -41,6 +51,8 @@ struct SideFile {
     QString cannot_make;
     QString cannot_move;
     QString started_anew;
+    // For a file that keeps rows per book; none for one that does not.
+    PerBook per_book;
 };
 
 // Runs work in one transaction on the side file at path, made when missing, committing once when
@@ -68,5 +80,31 @@ bookkeeping::Result<T> run_in_side_file(
     if (!status) return status.failure();
     return std::move(*result);
 }
+
+// Makes book the owner of the rows kept under its id, inside work's transaction. The rows kept
+// there for a book of another name belonged to a book that is gone, whose id the application
+// database has given again: they are removed. Rows under an id no book has claimed yet (kept
+// before the file knew its books) are adopted.
+void claim_book(SQLite::Database& db, const PerBook& per_book, const BookKey& book);
+
+// run_in_side_file for work on one book's rows: the book claims its id first (claim_book).
+template <class T>
+bookkeeping::Result<T> run_for_book(
+    const QString& path, const SideFile& file, const BookKey& book, const QString& failure_prefix,
+    const DamageNotice& notice,
+    const std::function<bookkeeping::Result<T>(SQLite::Database&)>& work) {
+    return run_in_side_file<T>(path, file, failure_prefix, notice,
+                               [&](SQLite::Database& db) -> bookkeeping::Result<T> {
+                                   claim_book(db, file.per_book, book);
+                                   return work(db);
+                               });
+}
+
+// Removes every row kept under the book id and its owner, for a book deleted or just made
+// (whatever its id held before belonged to another book). A missing file stays missing. Failure:
+// a "DBエラー: ..." diagnostic of failure_prefix, since the change to the books it follows stands
+// either way.
+bookkeeping::Status forget_book(const QString& path, const SideFile& file, BookId book,
+                                const QString& failure_prefix, const DamageNotice& notice);
 
 }  // namespace storage

@@ -92,67 +92,29 @@ const char* const SCHEMA_SQL =
     ");\n"
     "CREATE INDEX idx_template_lines_template ON template_lines (template_id);\n";
 
-// The book each id's templates were kept for, by name (see BookKey).
-const char* const BOOKS_SQL =
-    "CREATE TABLE template_books (\n"
-    "    book_id INTEGER PRIMARY KEY,\n"
-    "    name TEXT NOT NULL\n"
-    ");\n";
-
 const storage::SideFile TEMPLATES_FILE{
     APPLICATION_ID,
     SCHEMA_VERSION,
-    [](SQLite::Database& db) {
-        db.exec(SCHEMA_SQL);
-        db.exec(BOOKS_SQL);
-    },
-    [](SQLite::Database& db, int version) {
-        if (version != 1) return false;
-        // The first claim of each id adopts the templates kept under it.
-        db.exec(BOOKS_SQL);
-        return true;
-    },
+    [](SQLite::Database& db) { db.exec(SCHEMA_SQL); },
+    // The first claim of each id adopts the templates a first-version file kept under it.
+    [](SQLite::Database&, int version) { return version == 1; },
     {"SELECT id, book_id, name, description FROM entry_templates",
-     "SELECT id, template_id, side, account, amount FROM template_lines",
-     "SELECT book_id, name FROM template_books"},
+     "SELECT id, template_id, side, account, amount FROM template_lines"},
     QStringLiteral("テンプレートのファイルを新しく作れませんでした:\n"),
     QStringLiteral("テンプレートのファイルが壊れていて、別の名前に移せませんでした:\n"),
     QStringLiteral("テンプレートのファイルが壊れていたため、空のファイルで始めます。"
                    "元のファイルは次の名前で残しました:\n"),
+    {"template_books",
+     {"DELETE FROM template_lines WHERE template_id IN "
+      "(SELECT id FROM entry_templates WHERE book_id = ?)",
+      "DELETE FROM entry_templates WHERE book_id = ?"}},
 };
 
-// Runs work in one transaction on the templates file (see storage::run_in_side_file).
+// Runs work for the book in one transaction on the templates file (see storage::run_for_book).
 template <class T>
-Result<T> run(const QString& path, const QString& failure_prefix, const DamageNotice& notice,
-              const std::function<Result<T>(SQLite::Database&)>& work) {
-    return storage::run_in_side_file<T>(path, TEMPLATES_FILE, failure_prefix, notice, work);
-}
-
-void remove_templates_of(SQLite::Database& db, BookId book) {
-    SQLite::Statement lines(db,
-                            "DELETE FROM template_lines WHERE template_id IN "
-                            "(SELECT id FROM entry_templates WHERE book_id = ?)");
-    lines.bind(1, raw(book));
-    lines.exec();
-    SQLite::Statement heads(db, "DELETE FROM entry_templates WHERE book_id = ?");
-    heads.bind(1, raw(book));
-    heads.exec();
-}
-
-// Makes the book the owner of the templates under its id. Those kept for a book of another name
-// belonged to a book that is gone, whose id the application database has given again: they go.
-void claim_book(SQLite::Database& db, const BookKey& book) {
-    SQLite::Statement owner(db, "SELECT name FROM template_books WHERE book_id = ?");
-    owner.bind(1, raw(book.id));
-    const bool known = owner.executeStep();
-    if (known && storage::text_or_empty(owner.getColumn(0)) == book.name) return;
-    owner.reset();
-    if (known) remove_templates_of(db, book.id);
-    SQLite::Statement claim(db,
-                            "INSERT OR REPLACE INTO template_books (book_id, name) VALUES (?, ?)");
-    claim.bind(1, raw(book.id));
-    claim.bind(2, utf8(book.name));
-    claim.exec();
+Result<T> run(const QString& path, const BookKey& book, const QString& failure_prefix,
+              const DamageNotice& notice, const std::function<Result<T>(SQLite::Database&)>& work) {
+    return storage::run_for_book<T>(path, TEMPLATES_FILE, book, failure_prefix, notice, work);
 }
 
 Failure name_taken(const QString& name) {
@@ -205,9 +167,8 @@ Status check_template_content(const TemplateContent& content) {
 Result<std::vector<EntryTemplate>> list_templates(const QString& path, const BookKey& book,
                                                   const DamageNotice& notice) {
     return run<std::vector<EntryTemplate>>(
-        path, QStringLiteral("テンプレートの読み込みに失敗しました: "), notice,
+        path, book, QStringLiteral("テンプレートの読み込みに失敗しました: "), notice,
         [&book](SQLite::Database& db) -> Result<std::vector<EntryTemplate>> {
-            claim_book(db, book);
             std::vector<EntryTemplate> list;
             std::map<std::int64_t, std::size_t> index;
             SQLite::Statement heads(db,
@@ -251,9 +212,8 @@ Result<TemplateId> save_template(const QString& path, const BookKey& book, const
     if (const auto named = check_name(trimmed); !named) return named.failure();
     if (const auto filled = check_template_content(content); !filled) return filled.failure();
     return run<TemplateId>(
-        path, QStringLiteral("テンプレートの保存に失敗しました: "), notice,
+        path, book, QStringLiteral("テンプレートの保存に失敗しました: "), notice,
         [&](SQLite::Database& db) -> Result<TemplateId> {
-            claim_book(db, book);
             std::optional<TemplateId> id = find_by_name(db, book.id, trimmed);
             if (id && if_taken == IfNameTaken::refuse) return name_taken(trimmed);
             if (id) {
@@ -285,9 +245,8 @@ Status rename_template(const QString& path, const BookKey& book, TemplateId id,
     const QString trimmed = new_name.trimmed();
     if (const auto named = check_name(trimmed); !named) return named.failure();
     return run<Done>(
-        path, QStringLiteral("テンプレートの名前の変更に失敗しました: "), notice,
+        path, book, QStringLiteral("テンプレートの名前の変更に失敗しました: "), notice,
         [&](SQLite::Database& db) -> Status {
-            claim_book(db, book);
             const auto holder = find_by_name(db, book.id, trimmed);
             if (holder && *holder != id) return name_taken(trimmed);
             SQLite::Statement update(
@@ -305,9 +264,8 @@ Status rename_template(const QString& path, const BookKey& book, TemplateId id,
 
 Status delete_template(const QString& path, const BookKey& book, TemplateId id,
                        const DamageNotice& notice) {
-    return run<Done>(path, QStringLiteral("テンプレートの削除に失敗しました: "), notice,
+    return run<Done>(path, book, QStringLiteral("テンプレートの削除に失敗しました: "), notice,
                      [&](SQLite::Database& db) -> Status {
-                         claim_book(db, book);
                          SQLite::Statement lines(
                              db,
                              "DELETE FROM template_lines WHERE template_id = ? AND template_id IN "
@@ -325,18 +283,8 @@ Status delete_template(const QString& path, const BookKey& book, TemplateId id,
 }
 
 Status forget_book(const QString& path, BookId book, const DamageNotice& notice) {
-    if (!QFileInfo::exists(path)) return Done{};
-    const auto forgotten =
-        run<Done>(path, QStringLiteral("テンプレートの削除に失敗しました: "), notice,
-                  [book](SQLite::Database& db) -> Status {
-                      remove_templates_of(db, book);
-                      SQLite::Statement owner(db, "DELETE FROM template_books WHERE book_id = ?");
-                      owner.bind(1, raw(book));
-                      owner.exec();
-                      return Done{};
-                  });
-    if (!forgotten) return storage::db_diagnostic(forgotten.failure().text);
-    return Done{};
+    return storage::forget_book(path, TEMPLATES_FILE, book,
+                                QStringLiteral("テンプレートの削除に失敗しました: "), notice);
 }
 
 }  // namespace templates

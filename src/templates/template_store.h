@@ -24,14 +24,8 @@ enum class TemplateId : std::int64_t {};
 // The templates file beside the application database at db_path.
 QString templates_path(const QString& db_path);
 
-// A book as its templates know it. The id alone does not do: a restore takes the application
-// database's id counter back, so a book made afterwards can get the id of one the templates file
-// still remembers. The name, which a book keeps for its life and no other book has at the same
-// time, tells them apart.
-struct BookKey {
-    BookId id;
-    QString name;
-};
+// A book as its templates know it (see storage::BookKey).
+using storage::BookKey;
 
 // The book's key as the application database at db_path has it now. Failures: "エラー" for a
 // book that is not there, "データベースエラー".

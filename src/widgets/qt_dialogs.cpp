@@ -10,9 +10,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -52,6 +54,16 @@ bool QtDialogs::ask_yes_no(QWidget* owner, const QString& title, const QString& 
     return box.exec() == QMessageBox::Yes;
 }
 
+namespace {
+const QString LAST_SAVE_FOLDER = QStringLiteral("save/last_folder");
+}
+
+QtDialogs::QtDialogs(QString settings_path) : settings_path_(std::move(settings_path)) {
+    if (settings_path_.isEmpty()) return;
+    last_save_folder_ =
+        QSettings(settings_path_, QSettings::IniFormat).value(LAST_SAVE_FOLDER).toString();
+}
+
 std::optional<QString> QtDialogs::open_file(QWidget* owner, const QString& title,
                                             const QList<FileType>& types) {
     QFileDialog dialog(owner, title);
@@ -72,7 +84,7 @@ std::optional<QString> QtDialogs::save_file(QWidget* owner, const QString& title
     dialog.setNameFilters(name_filters(types));
     dialog.setDefaultSuffix(without_dot(default_extension));
     if (!proposed_name.isEmpty()) {
-        // The user's documents until something has been saved in this run.
+        // The user's documents until something has been saved.
         QString folder = last_save_folder_;
         if (folder.isEmpty() || !QDir(folder).exists())
             folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -83,6 +95,12 @@ std::optional<QString> QtDialogs::save_file(QWidget* owner, const QString& title
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString chosen = dialog.selectedFiles().constFirst();
     last_save_folder_ = QFileInfo(chosen).absolutePath();
+    if (!settings_path_.isEmpty()) {
+        // A folder not kept only means the documents folder is offered at the next start.
+        QSettings settings(settings_path_, QSettings::IniFormat);
+        settings.setValue(LAST_SAVE_FOLDER, last_save_folder_);
+        settings.sync();
+    }
     return chosen;
 }
 

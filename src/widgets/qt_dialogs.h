@@ -6,6 +6,10 @@
 // diagnostic lines on standard output.
 class QtDialogs : public Dialogs {
   public:
+    // settings_path names a file that keeps the folder last saved to across starts; without one
+    // it is kept for this run only.
+    explicit QtDialogs(QString settings_path = {});
+
     using Dialogs::save_file;
     void message(QWidget* owner, MessageKind kind, const QString& title,
                  const QString& text) override;
@@ -23,6 +27,7 @@ class QtDialogs : public Dialogs {
                   const std::function<void(BusyProgress&)>& work) override;
 
   private:
-    // The folder of the last file saved, for this run of the program.
+    QString settings_path_;
+    // The folder of the last file saved.
     QString last_save_folder_;
 };

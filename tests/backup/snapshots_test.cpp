@@ -1,6 +1,6 @@
 #include "backup/snapshots.h"
 
-#include "app/books.h"
+#include "books/books.h"
 #include "storage/database.h"
 #include "storage/temporary_owner.h"
 #include "support/core_fixture.h"

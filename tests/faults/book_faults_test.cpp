@@ -1,4 +1,4 @@
-#include "app/books.h"
+#include "books/books.h"
 #include "support/core_fault_sweep.h"
 #include "support/core_fixture.h"
 

@@ -1,8 +1,8 @@
 #include "write_actions.h"
 
 #include "accounts/accounts.h"
-#include "app/books.h"
 #include "bookfile/book_file.h"
+#include "books/books.h"
 #include "importing/import_write.h"
 #include "journal/journal_store.h"
 #include "support/core_fixture.h"

@@ -38,8 +38,8 @@ class ImportStore : public ::testing::Test {
     importing::DamageNotice notice = [this](const bookkeeping::Failure& f) {
         notices.push_back(f);
     };
-    BookId book{1};
-    BookId other{2};
+    storage::BookKey book{BookId{1}, QStringLiteral("帳簿")};
+    storage::BookKey other{BookId{2}, QStringLiteral("別の帳簿")};
 
     QStringList aside_files() const {
         return QDir(db.dir()).entryList({"imports.db.damaged-*"}, QDir::Files);

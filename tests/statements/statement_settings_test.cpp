@@ -20,15 +20,15 @@ class StatementSettings : public ::testing::Test {
     QString path = statements::settings_path(db.path());
     std::vector<Failure> notices;
     statements::DamageNotice notice = [this](const Failure& f) { notices.push_back(f); };
-    const BookId book{1};
-    const BookId other_book{2};
+    const storage::BookKey book{BookId{1}, QStringLiteral("帳簿")};
+    const storage::BookKey other_book{BookId{2}, QStringLiteral("別の帳簿")};
 
-    int first_month(BookId b) {
+    int first_month(const storage::BookKey& b) {
         const auto read = statements::read_first_month(path, b, notice);
         EXPECT_TRUE(read.ok()) << (read.ok() ? "" : read.failure().text.toStdString());
         return read.ok() ? *read : -1;
     }
-    void save(BookId b, int month) {
+    void save(const storage::BookKey& b, int month) {
         const auto saved = statements::save_first_month(path, b, month, notice);
         EXPECT_TRUE(saved.ok()) << (saved.ok() ? "" : saved.failure().text.toStdString());
     }
@@ -46,7 +46,7 @@ TEST_F(StatementSettings, KeptPerBookBesideTheApplicationDatabase) {
     save(book, 7);
     EXPECT_EQ(first_month(book), 7);
     EXPECT_EQ(first_month(other_book), 10);
-    EXPECT_EQ(first_month(BookId{3}), 1);
+    EXPECT_EQ(first_month({BookId{3}, QStringLiteral("三つ目")}), 1);
     EXPECT_TRUE(notices.empty());
 }
 

@@ -30,6 +30,7 @@ const storage::SideFile NOTES{
     QStringLiteral("作れない:\n"),
     QStringLiteral("移せない:\n"),
     QStringLiteral("新しく始める:\n"),
+    {},
 };
 
 class SideFile : public ::testing::Test {

@@ -1,6 +1,6 @@
 #include "support/core_fixture.h"
 
-#include "app/books.h"
+#include "books/books.h"
 #include "storage/database.h"
 #include "support/database_content.h"
 

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -224,15 +225,16 @@ SeenSave answer_save(const std::function<void()>& save, const QString& answer) {
 }
 
 TEST(QtDialogs, ASaveDialogOffersItsNameInTheFolderLastSavedTo) {
-    QtDialogs dialogs;
     QTemporaryDir dir;
+    const QString settings = QDir(dir.path()).filePath(QStringLiteral("settings.ini"));
+    auto dialogs = std::make_unique<QtDialogs>(settings);
     const QString first = QDir(dir.path()).filePath(QStringLiteral("帳簿_仕訳帳.pdf"));
     const QList<FileType> types{{QStringLiteral("PDFファイル"), QStringLiteral("*.pdf")}};
     std::optional<QString> chosen;
     const SeenSave before = answer_save(
         [&] {
-            chosen = dialogs.save_file(nullptr, QStringLiteral("仕訳帳をPDFに出力"), types,
-                                       QStringLiteral(".pdf"), QStringLiteral("帳簿_仕訳帳.pdf"));
+            chosen = dialogs->save_file(nullptr, QStringLiteral("仕訳帳をPDFに出力"), types,
+                                        QStringLiteral(".pdf"), QStringLiteral("帳簿_仕訳帳.pdf"));
         },
         first);
     ASSERT_TRUE(before.seen);
@@ -242,14 +244,29 @@ TEST(QtDialogs, ASaveDialogOffersItsNameInTheFolderLastSavedTo) {
 
     const SeenSave after = answer_save(
         [&] {
-            chosen = dialogs.save_file(nullptr, QStringLiteral("試算表をPDFに出力"), types,
-                                       QStringLiteral(".pdf"), QStringLiteral("帳簿_試算表.pdf"));
+            chosen = dialogs->save_file(nullptr, QStringLiteral("試算表をPDFに出力"), types,
+                                        QStringLiteral(".pdf"), QStringLiteral("帳簿_試算表.pdf"));
         },
         QString());
     ASSERT_TRUE(after.seen);
     EXPECT_EQ(after.offered, "帳簿_試算表.pdf");
     EXPECT_EQ(after.folder, QDir(dir.path()).absolutePath());
     EXPECT_FALSE(chosen);
+
+    // The next start offers it too; without a settings file, only the run remembers it.
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "kept across starts" : "no settings file");
+        dialogs = std::make_unique<QtDialogs>(kept ? settings : QString());
+        const SeenSave next_start = answer_save(
+            [&] {
+                chosen =
+                    dialogs->save_file(nullptr, QStringLiteral("試算表をPDFに出力"), types,
+                                       QStringLiteral(".pdf"), QStringLiteral("帳簿_試算表.pdf"));
+            },
+            QString());
+        ASSERT_TRUE(next_start.seen);
+        EXPECT_EQ(next_start.folder == QDir(dir.path()).absolutePath(), kept);
+    }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "accounts/ui/accounts_table_model.h"
 #include "widgets/dialogs.h"
 #include "widgets/grid_table.h"
-#include "widgets/raise_or_create.h"
 #include "widgets/theme.h"
 #include "widgets/view_layout.h"
 
@@ -132,7 +131,7 @@ QWidget* AccountsFrame::make_action_cell(int row) {
 }
 
 void AccountsFrame::open_account_window(std::optional<AccountId> account_id) {
-    raise_or_create(account_window, [this, account_id] {
+    account_window.open(ctx_.book_windows, [this, account_id] {
         auto* window = new AccountWindow(
             this, book_id, [this] { refresh_accounts_list(); }, account_id, ctx_);
         window->setWindowModality(Qt::ApplicationModal);

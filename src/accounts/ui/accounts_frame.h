@@ -2,6 +2,7 @@
 
 #include "bookkeeping/ids.h"
 #include "widgets/view_context.h"
+#include "widgets/window_slot.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -24,7 +25,7 @@ class AccountsFrame : public QFrame {
     void delete_account(AccountId account_id);
 
     OptionalBookId book_id;
-    QPointer<AccountWindow> account_window;
+    WindowSlot<AccountWindow> account_window;
 
     QPushButton* new_account_button = nullptr;
     QTableView* accounts_table = nullptr;

@@ -1,19 +1,19 @@
 #include "app/ui/app.h"
 
 #include "accounts/ui/accounts_frame.h"
-#include "app/books.h"
 #include "app/ui/book_selector.h"
 #include "app/ui/help_window.h"
 #include "app/ui/tooltip.h"
 #include "backup/ui/snapshot_before.h"
 #include "backup/ui/snapshot_window.h"
+#include "books/books.h"
+#include "importing/import_store.h"
 #include "journal/ui/journal_frame.h"
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/trial_balance_frame.h"
-#include "statements/ui/statements_window.h"
+#include "statements/statement_settings.h"
 #include "templates/template_store.h"
 #include "widgets/dialogs.h"
-#include "widgets/raise_or_create.h"
 #include "widgets/theme.h"
 
 #include <QComboBox>
@@ -57,6 +57,10 @@ const std::vector<App::View>& App::views() {
 App::App(const ViewContext& ctx, QWidget* parent)
     : QMainWindow(parent), ctx_(ctx), book_files_(this, ctx) {
     setObjectName(QStringLiteral("App"));
+    book_windows = new BookWindows(this);
+    ctx_.book_windows = book_windows;
+    openers = std::make_unique<WindowOpeners>(ctx_);
+    ctx_ = openers->context();
     setWindowTitle(QStringLiteral("Plovane"));
     resize(1024, 650);
     auto* central = new QWidget(this);
@@ -107,7 +111,7 @@ void App::wire_keys() {
 }
 
 void App::open_help_window() {
-    raise_or_create(help_window, [this] { return new HelpWindow(this); });
+    help_window.open(nullptr, [this] { return new HelpWindow(this); });
 }
 
 void App::build_navigation() {
@@ -322,7 +326,7 @@ void App::create_new_book() {
         report(*ctx_.dialogs, this, created.failure());
         return;
     }
-    forget_templates(*created);
+    forget_side_data(*created);
     ctx_.dialogs->message(this, MessageKind::information, QStringLiteral("成功"),
                           QStringLiteral("新しい帳簿 '%1' を作成しました。").arg(*name));
     show_added_book({*created, *name});
@@ -351,8 +355,8 @@ void App::delete_current_book() {
         report(*ctx_.dialogs, this, deleted.failure());
         return;
     }
-    // After the book is gone, never before: a failed deletion keeps its templates.
-    forget_templates(deleted_id);
+    // After the book is gone, never before: a failed deletion keeps what the side files hold.
+    forget_side_data(deleted_id);
     ctx_.dialogs->message(this, MessageKind::information, QStringLiteral("成功"),
                           QStringLiteral("帳簿「%1」を削除しました。").arg(name));
     load_initial_book();
@@ -361,16 +365,28 @@ void App::delete_current_book() {
 
 void App::_on_open() {
     if (const auto opened = book_files_.open_book_file()) {
-        forget_templates(opened->id);
+        forget_side_data(opened->id);
         show_added_book(*opened);
     }
 }
 
-void App::forget_templates(BookId book) {
-    const auto forgotten = templates::forget_book(
-        templates::templates_path(ctx_.db_path), book,
-        [this](const bookkeeping::Failure& failure) { report(*ctx_.dialogs, this, failure); });
-    if (!forgotten) report(*ctx_.dialogs, this, forgotten.failure());
+void App::forget_side_data(BookId book) {
+    const struct {
+        QString (*path)(const QString& db_path);
+        bookkeeping::Status (*forget)(const QString& path, BookId book,
+                                      const storage::DamageNotice& notice);
+    } side_files[] = {
+        {templates::templates_path, templates::forget_book},
+        {importing::import_settings_path, importing::forget_book},
+        {statements::settings_path, statements::forget_book},
+    };
+    const auto notice = [this](const bookkeeping::Failure& failure) {
+        report(*ctx_.dialogs, this, failure);
+    };
+    for (const auto& side_file : side_files) {
+        const auto forgotten = side_file.forget(side_file.path(ctx_.db_path), book, notice);
+        if (!forgotten) report(*ctx_.dialogs, this, forgotten.failure());
+    }
 }
 
 void App::_on_save_as() {
@@ -378,7 +394,7 @@ void App::_on_save_as() {
 }
 
 void App::open_snapshot_window() {
-    raise_or_create(snapshot_window, [this] {
+    snapshot_window.open(nullptr, [this] {
         auto* window = new SnapshotWindow(this, ctx_, [this] { reload_after_restore(); });
         window->setWindowModality(Qt::ApplicationModal);
         return window;
@@ -386,7 +402,7 @@ void App::open_snapshot_window() {
 }
 
 void App::open_statements_window() {
-    ::open_statements_window(this, current_book_id, ctx_);
+    ctx_.entry_points->open_statements(this, current_book_id);
 }
 
 void App::reload_after_restore() {
@@ -400,10 +416,11 @@ void App::reload_after_restore() {
     show_current_book();
 }
 
-// Hidden views and the windows they own (the journal's search) hold the book they were built
-// for; once the book or its data changed under them, they go, and a view is built again when
-// chosen.
+// Hidden views and the windows kept for the book (the search, the statements, the import...)
+// hold the book they were built for; once the book or its data changed under them, they go, and a
+// view is built again when chosen.
 void App::drop_views() {
+    Q_EMIT book_windows->book_changed();
     for (QWidget* view : live_views())
         delete view;
 }

@@ -1,15 +1,18 @@
 #pragma once
 
-#include "app/books.h"
 #include "app/ui/book_file_actions.h"
+#include "app/ui/window_openers.h"
 #include "bookkeeping/ids.h"
+#include "books/books.h"
 #include "widgets/view_context.h"
+#include "widgets/window_slot.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class BookSelector;
@@ -70,13 +73,18 @@ class App : public QMainWindow {
     Tooltip* info_tooltip = nullptr;
     QFrame* main_area = nullptr;
     QPointer<QWidget> no_book_frame;
-    QPointer<SnapshotWindow> snapshot_window;
-    QPointer<QWidget> help_window;
+    WindowSlot<SnapshotWindow> snapshot_window;
+    WindowSlot<QWidget> help_window;
+    // Tells every window kept for the current book that the book changed under it.
+    BookWindows* book_windows = nullptr;
+    // The windows the views offer of other subsystems, one of each for the current book.
+    std::unique_ptr<WindowOpeners> openers;
 
   private:
-    // Drops the templates kept under a book id that was just deleted or given to a new book. The
-    // change to the books stands whatever happens here; a failure is a diagnostic line.
-    void forget_templates(BookId book);
+    // Drops what every side file keeps under a book id that was just deleted or given to a new
+    // book (templates, import settings, the statements' settings). The change to the books stands
+    // whatever happens here; a failure is a diagnostic line.
+    void forget_side_data(BookId book);
 
     // A view of the main area: its name (what current_frame_name holds), its navigation button,
     // and its slot above.
@@ -106,6 +114,7 @@ class App : public QMainWindow {
     // current book, after the books changed under the window.
     void show_current_book();
     QList<QWidget*> live_views() const;
+    // The views, and every window kept for the book, go: the book changed under them.
     void drop_views();
 
     ViewContext ctx_;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/books.h"
 #include "bookkeeping/ids.h"
+#include "books/books.h"
 #include "widgets/view_context.h"
 
 #include <QString>

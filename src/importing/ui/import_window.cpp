@@ -3,6 +3,7 @@
 #include "app/books.h"
 #include "backup/ui/snapshot_before.h"
 #include "bookkeeping/account_label.h"
+#include "books/books.h"
 #include "importing/balance_check.h"
 #include "importing/import_preparation.h"
 #include "importing/import_write.h"
@@ -204,11 +205,16 @@ void ImportWindow::wire_keys() {
 void ImportWindow::load_settings() {
     const QString settings = importing::import_settings_path(ctx_.db_path);
     const auto notice = [this](const bookkeeping::Failure& f) { settings_notice(f); };
-    if (auto rules = importing::list_rules(settings, book_id, notice))
+    const auto book = books::book_key(ctx_.db_path, book_id);
+    if (!book) {
+        report(*ctx_.dialogs, this, book.failure());
+        return;
+    }
+    if (auto rules = importing::list_rules(settings, *book, notice))
         rules_ = std::move(*rules);
     else
         report(*ctx_.dialogs, this, rules.failure());
-    if (auto known = importing::list_layouts(settings, book_id, notice))
+    if (auto known = importing::list_layouts(settings, *book, notice))
         known_layouts_ = std::move(*known);
     else
         report(*ctx_.dialogs, this, known.failure());
@@ -719,9 +725,11 @@ void ImportWindow::make_rule() {
         return;
     }
     const importing::ImportRule rule{row.description.trimmed(), row.counter_text};
+    const auto book = books::book_key(ctx_.db_path, book_id);
     const auto saved =
-        importing::save_rule(importing::import_settings_path(ctx_.db_path), book_id, rule,
-                             [this](const bookkeeping::Failure& f) { settings_notice(f); });
+        book ? importing::save_rule(importing::import_settings_path(ctx_.db_path), *book, rule,
+                                    [this](const bookkeeping::Failure& f) { settings_notice(f); })
+             : bookkeeping::Status(book.failure());
     if (!saved) {
         report(*ctx_.dialogs, this, saved.failure());
         return;
@@ -748,9 +756,12 @@ void ImportWindow::remember_layout() {
         remembered.rows_left_at_end =
             std::max(static_cast<int>(records_.size()) - layout.last_row, 0);
     remembered.layout.last_row = 0;
-    const auto saved = importing::save_layout(
-        importing::import_settings_path(ctx_.db_path), book_id, header, remembered,
-        [this](const bookkeeping::Failure& f) { settings_notice(f); });
+    const auto book = books::book_key(ctx_.db_path, book_id);
+    const auto saved =
+        book ? importing::save_layout(importing::import_settings_path(ctx_.db_path), *book, header,
+                                      remembered,
+                                      [this](const bookkeeping::Failure& f) { settings_notice(f); })
+             : bookkeeping::Status(book.failure());
     // The entries are in; a layout not remembered only means mapping it again next time.
     if (!saved) ctx_.dialogs->diagnostic(QStringLiteral("DBエラー: ") + saved.failure().text);
 }

@@ -3,12 +3,11 @@
 #include "journal/journal_store.h"
 #include "journal/ui/journal_entry_window.h"
 #include "widgets/dialogs.h"
-#include "widgets/raise_or_create.h"
 
-void EntryEditorOpener::open(QPointer<JournalEntryWindow>& slot, QWidget* owner,
+void EntryEditorOpener::open(WindowSlot<JournalEntryWindow>& slot, QWidget* owner,
                              const EditorSubject& subject) const {
     const auto* stored = std::get_if<EntryId>(&subject);
-    const bool made = raise_or_create(slot, [&]() -> JournalEntryWindow* {
+    const bool made = slot.open(ctx.book_windows, [&]() -> JournalEntryWindow* {
         if (stored) {
             const auto unshown = journal::count_unshown_lines(ctx.db_path, *stored);
             if (unshown && *unshown > 0) {

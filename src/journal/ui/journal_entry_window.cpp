@@ -9,12 +9,10 @@
 #include "journal/journal_store.h"
 #include "journal/ui/difference_key.h"
 #include "journal/ui/journal_entry_row.h"
-#include "templates/template_store.h"
-#include "templates/ui/template_list_window.h"
 #include "templates/ui/template_saving.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
-#include "widgets/raise_or_create.h"
+#include "widgets/entry_points.h"
 #include "widgets/theme.h"
 
 #include <QCloseEvent>
@@ -370,16 +368,9 @@ void JournalEntryWindow::save_as_template() {
 }
 
 void JournalEntryWindow::open_template_list() {
-    raise_or_create(template_window, [this] {
-        auto* window = new TemplateListWindow(
-            this, book_id,
-            [this](const templates::TemplateContent& content) {
-                fill_from(templates::draft_from_template(content, QString()));
-            },
-            ctx_);
-        window->setWindowModality(Qt::ApplicationModal);
-        return window;
-    });
+    if (!ctx_.entry_points) return;
+    ctx_.entry_points->open_templates(
+        this, book_id, [this](const journal::EntryDraft& draft) { fill_from(draft); });
 }
 
 void JournalEntryWindow::save_entry() {

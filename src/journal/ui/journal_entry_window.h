@@ -19,7 +19,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
-class TemplateListWindow;
 
 // The window in which an entry is written or edited. A separate top-level window owned by its
 // master; the caller makes it modal. Closing it destroys it.
@@ -57,7 +56,6 @@ class JournalEntryWindow : public QWidget {
     std::function<void()> on_save_callback;
     QList<JournalEntryRow*> debit_rows;
     QList<JournalEntryRow*> credit_rows;
-    QPointer<TemplateListWindow> template_window;
 
     DatePicker* date_entry = nullptr;
     QLineEdit* description_entry = nullptr;

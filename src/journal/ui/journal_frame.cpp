@@ -1,24 +1,21 @@
 #include "journal/ui/journal_frame.h"
 
 #include "accounts/accounts.h"
-#include "importing/ui/import_entry_points.h"
 #include "journal/journal_csv.h"
 #include "journal/journal_page.h"
-#include "journal/ui/entry_actions.h"
-#include "journal/ui/entry_deletion.h"
 #include "journal/ui/entry_opener.h"
 #include "journal/ui/journal_card.h"
 #include "journal/ui/journal_entry_window.h"
 #include "journal/ui/journal_page_loader.h"
 #include "pdf/ui/pdf_export.h"
-#include "search/ui/journal_search_window.h"
-#include "templates/template_store.h"
-#include "templates/ui/template_list_window.h"
 #include "widgets/dialogs.h"
-#include "widgets/raise_or_create.h"
+#include "widgets/entry_actions.h"
+#include "widgets/entry_deletion.h"
+#include "widgets/entry_points.h"
 #include "widgets/theme.h"
 #include "widgets/view_layout.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -157,8 +154,10 @@ void JournalFrame::build_menus() {
             this, [this] { open_template_list(); });
     pdf::add_pdf_entry_points(this, list_menu,
                               [this] { pdf::export_journal_pdf(this, ctx_, book_id); });
-    importing::add_import_entry_points(
-        this, list_menu, ctx_, [this] { return book_id; }, [this] { refresh_journal_list(); });
+    QAction* import = list_menu->addAction(QStringLiteral("CSVから取り込み..."));
+    import->setObjectName(QStringLiteral("import_action"));
+    import->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
+    connect(import, &QAction::triggered, this, [this] { open_import(); });
     card_menu = new QMenu(this);
     card_menu->setObjectName(QStringLiteral("card_menu"));
     add_copy_actions(card_menu, [this](journal::CopyKind kind) {
@@ -182,6 +181,9 @@ void JournalFrame::wire_keys() {
     connect(find, &QShortcut::activated, this, [this] { open_search_window(); });
     auto* from_template = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+T")), this);
     connect(from_template, &QShortcut::activated, this, [this] { open_template_list(); });
+    auto* import = new QShortcut(QKeySequence(QStringLiteral("Ctrl+I")), this);
+    import->setObjectName(QStringLiteral("import_shortcut"));
+    connect(import, &QShortcut::activated, this, [this] { open_import(); });
 }
 
 void JournalFrame::build_page_model() {
@@ -299,7 +301,7 @@ void JournalFrame::open_editor(QWidget* owner, const EditorSubject& subject) {
 
 void JournalFrame::journal_changed() {
     refresh_journal_list();
-    if (search_window) search_window->refresh_results();
+    if (ctx_.book_windows) Q_EMIT ctx_.book_windows->journal_changed();
 }
 
 void JournalFrame::delete_journal_entry(EntryId entry_id) {
@@ -326,13 +328,17 @@ void JournalFrame::export_to_csv() {
 }
 
 void JournalFrame::open_search_window() {
-    if (!book_id) return;
-    raise_or_create(search_window, [this] {
-        return new JournalSearchWindow(
-            this, *book_id, accounts,
-            [this](QWidget* owner, const EditorSubject& subject) { open_editor(owner, subject); },
-            [this] { refresh_journal_list(); }, ctx_);
-    });
+    if (!book_id || !ctx_.entry_points) return;
+    ctx_.entry_points->open_search(
+        this, *book_id,
+        {accounts,
+         [this](QWidget* owner, const EditorSubject& subject) { open_editor(owner, subject); },
+         [this] { refresh_journal_list(); }});
+}
+
+void JournalFrame::open_import() {
+    if (!book_id || !ctx_.entry_points) return;
+    ctx_.entry_points->open_import(this, *book_id, [this] { journal_changed(); });
 }
 
 void JournalFrame::open_entry_copy(EntryId entry_id, journal::CopyKind kind) {
@@ -345,15 +351,9 @@ void JournalFrame::open_new_entry_from(const journal::EntryDraft& draft) {
 }
 
 void JournalFrame::open_template_list() {
-    if (!book_id) return;
-    raise_or_create(template_window, [this] {
-        auto* window = new TemplateListWindow(
-            this, *book_id,
-            [this](const templates::TemplateContent& content) {
-                open_new_entry_from(templates::draft_from_template(content, today_text()));
-            },
-            ctx_);
-        window->setWindowModality(Qt::ApplicationModal);
-        return window;
+    if (!book_id || !ctx_.entry_points) return;
+    ctx_.entry_points->open_templates(this, *book_id, [this](journal::EntryDraft draft) {
+        draft.date_text = today_text();
+        open_new_entry_from(draft);
     });
 }

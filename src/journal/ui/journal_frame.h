@@ -6,6 +6,7 @@
 #include "journal/journal_page.h"
 #include "journal/ui/entry_opener.h"
 #include "widgets/view_context.h"
+#include "widgets/window_slot.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -18,7 +19,6 @@
 
 class JournalEntryWindow;
 class JournalPageLoader;
-class JournalSearchWindow;
 class QGridLayout;
 class QLabel;
 class QLayout;
@@ -26,7 +26,6 @@ class QMenu;
 class QPushButton;
 class QVBoxLayout;
 class QScrollArea;
-class TemplateListWindow;
 
 // The journal view: the book's entries as cards, newest first, a page at a time.
 class JournalFrame : public QFrame {
@@ -50,6 +49,8 @@ class JournalFrame : public QFrame {
     // Ctrl+Shift+T and the list's right-click menu: the book's templates, the one chosen filling
     // a new entry dated today.
     void open_template_list();
+    // Ctrl+I and the list's right-click menu: a statement or journal file imported into the book.
+    void open_import();
 
     // The cards built so far, in order (the ones being removed are left out); the page loader
     // says when the page is complete.
@@ -60,9 +61,7 @@ class JournalFrame : public QFrame {
     const int items_per_page;
     std::int64_t total_pages = 1;
     QStringList accounts;
-    QPointer<JournalEntryWindow> entry_window;
-    QPointer<JournalSearchWindow> search_window;
-    QPointer<TemplateListWindow> template_window;
+    WindowSlot<JournalEntryWindow> entry_window;
 
     QPushButton* new_entry_button = nullptr;
     QPushButton* export_button = nullptr;
@@ -88,7 +87,8 @@ class JournalFrame : public QFrame {
     void build_page_model();
     // The one way this view and its search window open the editor.
     void open_editor(QWidget* owner, const EditorSubject& subject);
-    // After any change of the journal made here: the list and the search results follow it.
+    // After any change of the journal made here: the list, and every window listing entries, follow
+    // it.
     void journal_changed();
     void start_page(const std::vector<journal::PageRow>& rows);
     void add_cards(const std::vector<journal::PageRow>& rows);

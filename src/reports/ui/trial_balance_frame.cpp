@@ -4,9 +4,9 @@
 #include "pdf/ui/pdf_export.h"
 #include "reports/trial_balance.h"
 #include "reports/ui/trial_balance_table_model.h"
-#include "statements/ui/statements_window.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
+#include "widgets/entry_points.h"
 #include "widgets/grid_table.h"
 #include "widgets/theme.h"
 #include "widgets/view_layout.h"
@@ -82,8 +82,9 @@ void TrialBalanceFrame::add_statements_entry_point() {
     // The result table's menu: the view's own items, then the statements of the book.
     auto* statements = new QAction(QStringLiteral("決算書・推移表..."), trial_balance_table);
     statements->setObjectName(QStringLiteral("statements_action"));
-    connect(statements, &QAction::triggered, this,
-            [this] { open_statements_window(this, book_id, ctx_); });
+    connect(statements, &QAction::triggered, this, [this] {
+        if (ctx_.entry_points) ctx_.entry_points->open_statements(this, book_id);
+    });
     trial_balance_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(trial_balance_table, &QWidget::customContextMenuRequested, this,
             [this, statements](const QPoint& at) {

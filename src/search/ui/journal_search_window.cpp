@@ -1,15 +1,16 @@
 #include "search/ui/journal_search_window.h"
 
-#include "app/books.h"
 #include "bookkeeping/amounts.h"
 #include "bookkeeping/file_name.h"
-#include "journal/ui/entry_actions.h"
-#include "journal/ui/entry_deletion.h"
+#include "books/books.h"
 #include "search/ui/search_results_model.h"
 #include "widgets/date_picker.h"
 #include "widgets/dialogs.h"
+#include "widgets/entry_actions.h"
+#include "widgets/entry_deletion.h"
 #include "widgets/grid_table.h"
 #include "widgets/theme.h"
+#include "widgets/window_slot.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -70,6 +71,10 @@ JournalSearchWindow::JournalSearchWindow(QWidget* master, BookId book_id_,
     name_fields();
     wire_signals();
     wire_keys();
+    if (ctx_.book_windows) {
+        connect(ctx_.book_windows, &BookWindows::journal_changed, this,
+                &JournalSearchWindow::refresh_results);
+    }
 
     // No condition lists every entry: the window opens on the whole journal.
     show_results(search::SearchConditions{}, 0);

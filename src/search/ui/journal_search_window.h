@@ -3,8 +3,8 @@
 #include "bookkeeping/ids.h"
 #include "bookkeeping/result.h"
 #include "journal/entry_copy.h"
-#include "journal/ui/entry_opener.h"
 #include "search/journal_search.h"
+#include "widgets/entry_points.h"
 #include "widgets/view_context.h"
 
 #include <QPointer>

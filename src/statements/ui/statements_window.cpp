@@ -1,6 +1,7 @@
 #include "statements/ui/statements_window.h"
 
 #include "bookkeeping/file_name.h"
+#include "books/books.h"
 
 #include "bookkeeping/date_text.h"
 #include "pdf/report_rows.h"
@@ -21,11 +22,9 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -67,12 +66,6 @@ class ColumnFit : public QObject {
   private:
     QTableView* view_;
 };
-
-// The open windows by database and book.
-QHash<QString, QPointer<StatementsWindow>>& open_windows() {
-    static QHash<QString, QPointer<StatementsWindow>> windows;
-    return windows;
-}
 
 QString tab_title(int tab) {
     static const char16_t* const TITLES[] = {u"合計残高試算表", u"損益計算書", u"貸借対照表",
@@ -237,9 +230,12 @@ void StatementsWindow::add_table_menu(QTableView* table) {
 }
 
 void StatementsWindow::load_first_month() {
-    const auto read = statements::read_first_month(
-        statements::settings_path(ctx_.db_path), book_,
-        [this](const bookkeeping::Failure& f) { report(*ctx_.dialogs, this, f); });
+    const auto book = books::book_key(ctx_.db_path, book_);
+    const auto read =
+        book ? statements::read_first_month(
+                   statements::settings_path(ctx_.db_path), *book,
+                   [this](const bookkeeping::Failure& f) { report(*ctx_.dialogs, this, f); })
+             : bookkeeping::Result<int>(book.failure());
     if (!read) report(*ctx_.dialogs, this, read.failure());
     const int month = read ? *read : statements::DEFAULT_FIRST_MONTH;
     first_month_box->setCurrentIndex(month - 1);
@@ -255,8 +251,13 @@ void StatementsWindow::apply_preset(int index) {
 }
 
 void StatementsWindow::change_first_month(int index) {
+    const auto book = books::book_key(ctx_.db_path, book_);
+    if (!book) {
+        report(*ctx_.dialogs, this, book.failure());
+        return;
+    }
     const auto saved = statements::save_first_month(
-        statements::settings_path(ctx_.db_path), book_, index + 1,
+        statements::settings_path(ctx_.db_path), *book, index + 1,
         [this](const bookkeeping::Failure& f) { report(*ctx_.dialogs, this, f); });
     if (!saved) {
         report(*ctx_.dialogs, this, saved.failure());
@@ -414,24 +415,4 @@ void StatementsWindow::export_pdf() {
     if (*written == pdf::Outcome::stopped) return;
     ctx_.dialogs->message(this, MessageKind::information, QStringLiteral("成功"),
                           title + QStringLiteral("をPDFに出力しました:\n") + *path);
-}
-
-void open_statements_window(QWidget* owner, OptionalBookId book, const ViewContext& ctx) {
-    if (!book) {
-        ctx.dialogs->message(owner, MessageKind::warning, QStringLiteral("エラー"),
-                             QStringLiteral("表示対象の帳簿がありません。"));
-        return;
-    }
-    auto& windows = open_windows();
-    const QString key = ctx.db_path + QLatin1Char('|') + QString::number(raw(*book));
-    if (auto existing = windows.value(key); existing) {
-        existing->show();
-        existing->raise();
-        existing->activateWindow();
-        return;
-    }
-    auto* window = new StatementsWindow(owner ? owner->window() : nullptr, *book, ctx);
-    windows.removeIf([](const auto& entry) { return entry.value().isNull(); });
-    windows.insert(key, window);
-    window->show();
 }

@@ -83,7 +83,3 @@ class StatementsWindow : public QDialog {
     // The sums last read: this period's, then the year before's when a comparison asked for them.
     std::optional<std::vector<statements::PeriodSums>> shown_;
 };
-
-// Opens the window of the book, or raises the one already open for it. With no book, the "エラー"
-// box and nothing opens.
-void open_statements_window(QWidget* owner, OptionalBookId book, const ViewContext& ctx);

@@ -3,14 +3,20 @@
 #include "accounts/ui/accounts_frame.h"
 #include "app/ui/book_selector.h"
 #include "app/ui/tooltip.h"
+#include "importing/import_store.h"
+#include "importing/ui/import_window.h"
 #include "journal/ui/journal_frame.h"
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/trial_balance_frame.h"
 #include "search/ui/journal_search_window.h"
+#include "statements/statement_settings.h"
+#include "statements/ui/statements_window.h"
 #include "storage/database.h"
+#include "storage/schema.h"
 #include "support/core_fixture.h"
 #include "support/ui_scripted_dialogs.h"
 #include "templates/template_store.h"
+#include "templates/ui/template_list_window.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +24,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -257,22 +264,35 @@ TEST_F(AppTest, DeletingKeepsTheChosenViewForTheNextBook) {
     EXPECT_FALSE(app->no_book_frame);
 }
 
-// Templates live in their own file, so the book goes first and its templates after: a failure
-// there leaves the deletion standing. A book made with an id that still has templates (one a
-// restore took away) starts without them, even under the same name.
-TEST_F(AppTest, ABooksTemplatesGoWithItAndABookMadeLaterStartsWithoutAny) {
+// The side files (templates, import settings, the statements' settings) are files of their own,
+// so the book goes first and their rows after: a failure there leaves the deletion standing. A
+// book made with an id that still has rows (one a restore took away) starts without them, even
+// under the same name.
+TEST_F(AppTest, ABooksSideFileRowsGoWithItAndABookMadeLaterStartsWithoutAny) {
     const QString path = templates::templates_path(db.path());
     const templates::TemplateContent rent{QStringLiteral("家賃"), {}, {}};
     const auto keep = [&](BookId id, const QString& book_name) {
-        ASSERT_TRUE(templates::save_template(path, {id, book_name}, QStringLiteral("家賃"), rent,
+        const storage::BookKey book{id, book_name};
+        ASSERT_TRUE(templates::save_template(path, book, QStringLiteral("家賃"), rent,
                                              templates::IfNameTaken::refuse, {})
                         .ok());
+        ASSERT_TRUE(importing::save_rule(importing::import_settings_path(db.path()), book,
+                                         {QStringLiteral("家賃"), QStringLiteral("525")}, {})
+                        .ok());
+        ASSERT_TRUE(
+            statements::save_first_month(statements::settings_path(db.path()), book, 4, {}).ok());
+    };
+    const auto count = [](const QString& file, const char* sql) {
+        SQLite::Database conn(file.toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement query(conn, sql);
+        query.executeStep();
+        return query.getColumn(0).getInt();
     };
     const auto kept = [&] {
-        SQLite::Database conn(path.toStdString(), SQLite::OPEN_READONLY);
-        SQLite::Statement count(conn, "SELECT COUNT(*) FROM entry_templates");
-        count.executeStep();
-        return count.getColumn(0).getInt();
+        return count(path, "SELECT COUNT(*) FROM entry_templates") +
+               count(importing::import_settings_path(db.path()),
+                     "SELECT COUNT(*) FROM import_rules") +
+               count(statements::settings_path(db.path()), "SELECT COUNT(*) FROM fiscal_years");
     };
     const BookId a = db.create_book(QStringLiteral("A"));
     keep(a, QStringLiteral("A"));
@@ -306,39 +326,102 @@ TEST_F(AppTest, ABooksTemplatesGoWithItAndABookMadeLaterStartsWithoutAny) {
         errors[0].startsWith(QStringLiteral("DBエラー: テンプレートの削除に失敗しました: ")));
 }
 
-TEST_F(AppTest, TheSearchWindowNeverOutlivesItsBookOrARestore) {
-    db.exec(QStringLiteral("INSERT INTO books (id, name) VALUES (1, 'A'), (2, 'B')"));
-    auto app = start();
-    const auto open_search = [&] {
-        app->select_frame_by_name(QStringLiteral("journal"));
-        app->journal_frame->open_search_window();
-        QPointer<JournalSearchWindow> window = app->journal_frame->search_window;
-        // Another view is shown while the search stays open.
-        app->select_frame_by_name(QStringLiteral("ledger"));
-        return window;
+// Every window kept for the book (each of App's entry points) goes when the book changes under it,
+// whichever view is shown then: a window left open would show the figures of a book that is gone,
+// or of another book that took its id.
+TEST(AppBookWindows, EveryPerBookWindowClosesOnEveryChangeOfBook) {
+    struct Case {
+        TempDatabase db;
+        ScriptedDialogs dialogs;
+        std::unique_ptr<App> app;
     };
     const struct {
         const char* why;
-        std::function<void()> change;
-    } changes[] = {
-        {"a switch of book", [&] { app->switch_book(QStringLiteral("B")); }},
-        {"a restore", [&] { app->reload_after_restore(); }},
-        {"a deletion of the book",
-         [&] {
-             dialogs.yes_no_answers = {true};
-             app->delete_current_book();
-             dialogs.take();
+        std::function<QPointer<QWidget>(Case&)> open;
+    } windows[] = {
+        {"the search",
+         [](Case& c) {
+             c.app->journal_frame->open_search_window();
+             return QPointer<QWidget>(c.app->openers->search_window.data());
+         }},
+        {"the templates",
+         [](Case& c) {
+             c.app->journal_frame->open_template_list();
+             return QPointer<QWidget>(c.app->openers->template_window.data());
+         }},
+        {"the import",
+         [](Case& c) {
+             const QString file = c.db.dir() + QStringLiteral("/bank.csv");
+             QFile csv(file);
+             EXPECT_TRUE(csv.open(QIODevice::WriteOnly));
+             csv.write("date,text,amount\n2024-01-05,rent,100\n2024-01-06,gas,50\n");
+             csv.close();
+             c.dialogs.file_answers.push_back(file);
+             c.app->journal_frame->open_import();
+             return QPointer<QWidget>(c.app->openers->import_window.data());
+         }},
+        {"the statements",
+         [](Case& c) {
+             c.app->open_statements_window();
+             return QPointer<QWidget>(c.app->openers->statements_window.data());
          }},
     };
-    for (const auto& c : changes) {
-        SCOPED_TRACE(c.why);
-        QPointer<JournalSearchWindow> window = open_search();
-        ASSERT_TRUE(window);
-        c.change();
-        EXPECT_TRUE(window.isNull());
-        EXPECT_EQ(app->current_frame_name, QStringLiteral("ledger"));
-        ASSERT_TRUE(app->ledger_frame);
-        EXPECT_EQ(app->ledger_frame->book_id, app->current_book_id);
+    const struct {
+        const char* why;
+        std::function<void(Case&)> change;
+    } changes[] = {
+        {"a switch of book", [](Case& c) { c.app->switch_book(QStringLiteral("B")); }},
+        {"a restore", [](Case& c) { c.app->reload_after_restore(); }},
+        {"a restore that gave the book's id to another book",
+         [](Case& c) {
+             c.db.exec(QStringLiteral("DELETE FROM books WHERE id = 1"));
+             c.db.exec(QStringLiteral("INSERT INTO books (id, name) VALUES (1, 'C')"));
+             c.app->reload_after_restore();
+         }},
+        {"a deletion of the book",
+         [](Case& c) {
+             c.dialogs.yes_no_answers = {true};
+             c.app->delete_current_book();
+         }},
+        {"a new book",
+         [](Case& c) {
+             c.db.exec(QStringLiteral("DELETE FROM books WHERE id = 2"));
+             c.dialogs.text_answers = {QStringLiteral("D")};
+             c.app->create_new_book();
+         }},
+        {"a book file opened over the book",
+         [](Case& c) {
+             const QString file = c.db.dir() + QStringLiteral("/a.accbook");
+             {
+                 SQLite::Database book_file(storage::utf8(file),
+                                            SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+                 book_file.exec(storage::book_tables_sql(storage::AccountKeyOnLines::plain));
+                 book_file.exec("INSERT INTO books VALUES (1, 'A')");
+             }
+             c.dialogs.file_answers.push_back(file);
+             c.dialogs.yes_no_answers = {true};
+             c.app->_on_open();
+         }},
+    };
+    for (const auto& window : windows) {
+        for (const auto& change : changes) {
+            SCOPED_TRACE(std::string(window.why) + " after " + change.why);
+            Case c;
+            c.db.exec(QStringLiteral("INSERT INTO books (id, name) VALUES (1, 'A'), (2, 'B')"));
+            c.app = std::make_unique<App>(ViewContext{c.db.path(), &c.dialogs});
+            ASSERT_EQ(c.app->current_book_id, BookId{1});
+            const QPointer<QWidget> opened = window.open(c);
+            ASSERT_TRUE(opened);
+            // Another view is shown while the window stays open.
+            c.app->select_frame_by_name(QStringLiteral("ledger"));
+            ASSERT_TRUE(opened);
+            c.dialogs.take();
+            change.change(c);
+            EXPECT_TRUE(opened.isNull());
+            EXPECT_EQ(c.app->current_frame_name, QStringLiteral("ledger"));
+            ASSERT_TRUE(c.app->ledger_frame);
+            EXPECT_EQ(c.app->ledger_frame->book_id, c.app->current_book_id);
+        }
     }
 }
 

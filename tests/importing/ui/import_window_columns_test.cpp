@@ -31,6 +31,7 @@ class ImportWindowColumns : public BookTest {
     ScriptedDialogs dialogs;
     ViewContext ctx{db.path(), &dialogs};
     QWidget master;
+    WindowSlot<ImportWindow> import_window;
 
     ImportWindow* start(const QByteArray& bytes) {
         const QString path = db.dir() + QStringLiteral("/statement.csv");
@@ -39,7 +40,7 @@ class ImportWindowColumns : public BookTest {
         file.write(bytes);
         file.close();
         dialogs.file_answers.push_back(path);
-        importing::start_import(&master, ctx, book, [] {});
+        importing::start_import(import_window, &master, ctx, book, [] {});
         QCoreApplication::processEvents();
         dialogs.take();
         return master.findChild<ImportWindow*>(QStringLiteral("ImportWindow"));

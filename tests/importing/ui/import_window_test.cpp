@@ -7,6 +7,7 @@
 #include "journal/ui/journal_frame.h"
 #include "support/core_fixture.h"
 #include "support/ui_scripted_dialogs.h"
+#include "support/ui_shell.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemModelTester>
@@ -42,7 +43,8 @@ QByteArray cp932(const QString& text) {
 class ImportWindowTest : public BookTest {
   protected:
     ScriptedDialogs dialogs;
-    ViewContext ctx{db.path(), &dialogs};
+    TestShell shell{{db.path(), &dialogs}};
+    const ViewContext& ctx = shell.ctx;
     QWidget master;
     int imported_calls = 0;
 
@@ -55,7 +57,7 @@ class ImportWindowTest : public BookTest {
     }
     ImportWindow* start(const QString& path) {
         dialogs.file_answers.push_back(path);
-        importing::start_import(&master, ctx, book, [this] { ++imported_calls; });
+        ctx.entry_points->open_import(&master, book, [this] { ++imported_calls; });
         // The rows follow the first paint, and the book is read for them on the pool.
         QCoreApplication::processEvents();
         auto* w = master.findChild<ImportWindow*>(QStringLiteral("ImportWindow"));
@@ -225,7 +227,8 @@ TEST_F(ImportWindowTest, TheJournalOffersItOnItsListAndCtrlIButNotWithoutABook) 
     JournalFrame no_book(&master, std::nullopt, ctx);
     no_book.show();
     QTest::keyClick(&no_book, Qt::Key_I, Qt::ControlModifier);
-    importing::start_import(&no_book, ctx, std::nullopt, {});
+    WindowSlot<ImportWindow> slot;
+    importing::start_import(slot, &no_book, ctx, std::nullopt, {});
     EXPECT_TRUE(dialogs.take().isEmpty());
 }
 

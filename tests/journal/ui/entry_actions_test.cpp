@@ -1,4 +1,4 @@
-#include "journal/ui/entry_actions.h"
+#include "widgets/entry_actions.h"
 
 #include "journal/ui/journal_entry_row.h"
 #include "journal/ui/journal_entry_window.h"
@@ -9,6 +9,7 @@
 #include "storage/database.h"
 #include "support/core_fixture.h"
 #include "support/ui_scripted_dialogs.h"
+#include "support/ui_shell.h"
 #include "widgets/date_picker.h"
 
 #include <QAction>
@@ -48,7 +49,8 @@ QStringList rows_of(const QList<JournalEntryRow*>& rows) {
 class EntryCopies : public BookTest {
   protected:
     ScriptedDialogs dialogs;
-    ViewContext ctx{db.path(), &dialogs};
+    TestShell shell{{db.path(), &dialogs}};
+    const ViewContext& ctx = shell.ctx;
     QWidget master;
     // A compound entry: its debit lines are not next to each other.
     EntryId salary = db.post(book, "2024-03-25", QStringLiteral("給与"),
@@ -162,7 +164,7 @@ TEST_F(EntryCopies, TheSearchResultsMenuOffersTheSameCopies) {
     master.resize(400, 320);
     master.show();
     view.open_search_window();
-    QPointer<JournalSearchWindow> w = view.search_window;
+    QPointer<JournalSearchWindow> w = shell.openers.search_window;
     ASSERT_TRUE(w);
     QCoreApplication::processEvents();
     const QRect cell = w->results_table->visualRect(w->results_model->index(0, 1));

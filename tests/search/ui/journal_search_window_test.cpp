@@ -6,6 +6,7 @@
 #include "search/ui/search_results_model.h"
 #include "support/core_fixture.h"
 #include "support/ui_scripted_dialogs.h"
+#include "support/ui_shell.h"
 #include "widgets/date_picker.h"
 
 #include <QAbstractItemModelTester>
@@ -379,7 +380,8 @@ TEST_F(SearchWindow, EscapeCloses) {
 class JournalSearchEntry : public BookTest {
   protected:
     ScriptedDialogs dialogs;
-    ViewContext ctx{db.path(), &dialogs};
+    TestShell shell{{db.path(), &dialogs}};
+    const ViewContext& ctx = shell.ctx;
     QWidget master;
 };
 
@@ -390,15 +392,15 @@ TEST_F(JournalSearchEntry, CtrlFAndTheListMenuOpenOneWindowOwnedByTheView) {
     master.show();
     QApplication::setActiveWindow(&master);
     QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
-    ASSERT_TRUE(view->search_window);
-    EXPECT_TRUE(view->search_window->isVisible());
-    QPointer<JournalSearchWindow> first = view->search_window;
+    ASSERT_TRUE(shell.openers.search_window);
+    EXPECT_TRUE(shell.openers.search_window->isVisible());
+    QPointer<JournalSearchWindow> first = shell.openers.search_window;
     view->open_search_window();
-    EXPECT_EQ(view->search_window, first);
+    EXPECT_EQ(shell.openers.search_window, first);
     EXPECT_EQ(view->findChildren<JournalSearchWindow*>().size(), 1);
     first->close();
     flush_deletes();
-    EXPECT_FALSE(view->search_window);
+    EXPECT_FALSE(shell.openers.search_window);
 
     // Right-click on a card offers the search.
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->page_loader->idle(); }));
@@ -411,10 +413,10 @@ TEST_F(JournalSearchEntry, CtrlFAndTheListMenuOpenOneWindowOwnedByTheView) {
     EXPECT_TRUE(view->card_menu->actions().contains(view->list_menu->actions()[0]));
     view->list_menu->actions()[0]->trigger();
     view->card_menu->hide();
-    ASSERT_TRUE(view->search_window);
+    ASSERT_TRUE(shell.openers.search_window);
 
     // Deleting from the search refreshes the journal's cards; the window goes with the view.
-    QPointer<JournalSearchWindow> window = view->search_window;
+    QPointer<JournalSearchWindow> window = shell.openers.search_window;
     window->results_table->setCurrentIndex(window->results_model->index(0, 0));
     dialogs.yes_no_answers = {true};
     window->delete_entry(window->selected_entry().value());
@@ -431,7 +433,7 @@ TEST_F(JournalSearchEntry, TheSearchOpensTheJournalsOneEditorAndEveryChangeRefre
                                 {{"debit", 521, 1500}, {"credit", 101, 1500}});
     JournalFrame view(&master, book, ctx);
     view.open_search_window();
-    QPointer<JournalSearchWindow> w = view.search_window;
+    QPointer<JournalSearchWindow> w = shell.openers.search_window;
     ASSERT_TRUE(w);
     const auto descriptions = [&] {
         QStringList texts;
@@ -479,7 +481,7 @@ TEST_F(JournalSearchEntry, AnEntryTheEditorCannotShowIsRefusedFromTheSearchToo) 
             {{"debit", 101, 500}, {"credit", 401, 500}, {"other", 102, 70}});
     JournalFrame view(&master, book, ctx);
     view.open_search_window();
-    QPointer<JournalSearchWindow> w = view.search_window;
+    QPointer<JournalSearchWindow> w = shell.openers.search_window;
     ASSERT_TRUE(w);
     w->results_table->setCurrentIndex(w->results_model->index(0, 0));
     w->show();
@@ -500,12 +502,13 @@ TEST(JournalSearchWithoutBook, NothingOpens) {
     testing_support::TempDatabase db;
     ScriptedDialogs dialogs;
     QWidget master;
-    JournalFrame view(&master, std::nullopt, ViewContext{db.path(), &dialogs});
+    TestShell shell{{db.path(), &dialogs}};
+    JournalFrame view(&master, std::nullopt, shell.ctx);
     master.show();
     QApplication::setActiveWindow(&master);
     QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
     view.open_search_window();
-    EXPECT_FALSE(view.search_window);
+    EXPECT_FALSE(shell.openers.search_window);
     QContextMenuEvent right_click(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
     QCoreApplication::sendEvent(view.entry_list, &right_click);
     EXPECT_FALSE(view.list_menu->isVisible());

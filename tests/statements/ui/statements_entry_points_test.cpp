@@ -4,6 +4,7 @@
 #include "statements/ui/statements_window.h"
 #include "support/core_fixture.h"
 #include "support/ui_scripted_dialogs.h"
+#include "support/ui_shell.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,8 +65,9 @@ TEST(StatementsEntryPoints, TheTrialBalanceResultTableOffersTheWindowBelowItsOwn
     testing_support::TempDatabase db;
     const BookId book = db.create_book(QStringLiteral("帳簿"));
     ScriptedDialogs dialogs;
+    TestShell shell{{db.path(), &dialogs}};
     for (const OptionalBookId id : {OptionalBookId{}, OptionalBookId{book}}) {
-        TrialBalanceFrame frame(nullptr, id, ViewContext{db.path(), &dialogs});
+        TrialBalanceFrame frame(nullptr, id, shell.ctx);
         frame.resize(800, 500);
         frame.show();
         Q_EMIT frame.trial_balance_table->customContextMenuRequested(QPoint(10, 10));

@@ -5,6 +5,7 @@
 #include "statements/ui/statement_table_model.h"
 #include "support/core_fixture.h"
 #include "support/ui_scripted_dialogs.h"
+#include "support/ui_shell.h"
 #include "widgets/date_picker.h"
 
 #include <QAbstractItemModelTester>
@@ -249,26 +250,35 @@ TEST_F(StatementsWindowTest, CsvOfTheCurrentTabThroughTheProgramsWriter) {
     delete w;
 }
 
-TEST_F(StatementsWindowTest, OneWindowPerBookAndNoneWithoutABook) {
-    open_statements_window(&master, std::nullopt, ctx);
+TEST_F(StatementsWindowTest, OneWindowAtATimeAndNoneWithoutABook) {
+    TestShell shell(ctx);
+    const EntryPoints& open = *shell.ctx.entry_points;
+    open.open_statements(&master, std::nullopt);
     EXPECT_EQ(dialogs.take(), QStringList{"warning|エラー|表示対象の帳簿がありません。"});
     EXPECT_TRUE(master.findChildren<StatementsWindow*>().isEmpty());
 
-    open_statements_window(&master, book, ctx);
-    open_statements_window(&master, book, ctx);
+    open.open_statements(&master, book);
+    open.open_statements(&master, book);
     auto windows = master.findChildren<StatementsWindow*>();
     ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(shell.openers.statements_window, windows[0]);
+
+    // Asked for another book, the window of the one before goes.
+    QPointer<StatementsWindow> first = windows[0];
     const BookId other = db.create_book(QStringLiteral("別の帳簿"));
-    open_statements_window(&master, other, ctx);
-    EXPECT_EQ(master.findChildren<StatementsWindow*>().size(), 2);
+    open.open_statements(&master, other);
+    EXPECT_TRUE(first.isNull());
+    windows = master.findChildren<StatementsWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows[0]->book(), other);
 
     // Esc closes it, and the next opening makes a new one.
-    QPointer<StatementsWindow> first = windows[0];
-    QTest::keyClick(first, Qt::Key_Escape);
+    QPointer<StatementsWindow> second = windows[0];
+    QTest::keyClick(second, Qt::Key_Escape);
     flush_deletes();
-    EXPECT_TRUE(first.isNull());
-    open_statements_window(&master, book, ctx);
-    EXPECT_EQ(master.findChildren<StatementsWindow*>().size(), 2);
+    EXPECT_TRUE(second.isNull());
+    open.open_statements(&master, book);
+    EXPECT_EQ(master.findChildren<StatementsWindow*>().size(), 1);
     for (auto* w : master.findChildren<StatementsWindow*>())
         delete w;
 }

@@ -5,6 +5,7 @@
 #include "journal/ui/journal_frame.h"
 #include "support/core_fixture.h"
 #include "support/ui_scripted_dialogs.h"
+#include "support/ui_shell.h"
 #include "templates/template_store.h"
 #include "widgets/date_picker.h"
 
@@ -47,7 +48,8 @@ QStringList rows_of(const QList<JournalEntryRow*>& rows) {
 class Templates : public BookTest {
   protected:
     ScriptedDialogs dialogs;
-    ViewContext ctx{db.path(), &dialogs};
+    TestShell shell{{db.path(), &dialogs}};
+    const ViewContext& ctx = shell.ctx;
     QWidget master;
     QString path = templates::templates_path(db.path());
     templates::BookKey key{book, QStringLiteral("テスト帳簿")};
@@ -129,7 +131,7 @@ TEST_F(Templates, CtrlShiftTInTheEditorFillsItFromTheTemplateTypedKeepingItsDate
     auto w = editor();
     w->date_entry->set_date_text("2024-04-25");
     QTest::keyClick(w, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
-    QPointer<TemplateListWindow> list = w->template_window;
+    QPointer<TemplateListWindow> list = shell.openers.template_window;
     ASSERT_TRUE(list);
     EXPECT_EQ(list->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(listed_names(*list), (QStringList{"カード引落", "家賃"}));
@@ -163,7 +165,7 @@ TEST_F(Templates, TypingHighlightsTheFirstMatchAndEnterTakesTheHighlightedOne) {
         return w;
     };
     auto w = open_list();
-    QPointer<TemplateListWindow> list = w->template_window;
+    QPointer<TemplateListWindow> list = shell.openers.template_window;
     ASSERT_TRUE(list);
     ASSERT_EQ(listed_names(*list), (QStringList{"家賃 月次", "月次 給与"}));
     EXPECT_EQ(list->template_list->currentIndex().row(), 0);
@@ -178,7 +180,7 @@ TEST_F(Templates, TypingHighlightsTheFirstMatchAndEnterTakesTheHighlightedOne) {
     delete w;
 
     w = open_list();
-    list = w->template_window;
+    list = shell.openers.template_window;
     ASSERT_TRUE(list);
     type_text(list->name_entry, "月次");
     QTest::keyClick(list->name_entry, Qt::Key_Down);
@@ -197,13 +199,13 @@ TEST_F(Templates, TheJournalListOpensANewEntryDatedTodayAndTemplatesOutliveTheVi
         ASSERT_EQ(actions.size(), 4);
         EXPECT_EQ(actions[1]->text(), "テンプレートから作成...");
         actions[1]->trigger();
-        ASSERT_TRUE(view.template_window);
-        EXPECT_TRUE(listed_names(*view.template_window).isEmpty());
-        EXPECT_FALSE(view.template_window->apply_button->isEnabled());
-        EXPECT_EQ(view.template_window->preview_label->text(),
+        ASSERT_TRUE(shell.openers.template_window);
+        EXPECT_TRUE(listed_names(*shell.openers.template_window).isEmpty());
+        EXPECT_FALSE(shell.openers.template_window->apply_button->isEnabled());
+        EXPECT_EQ(shell.openers.template_window->preview_label->text(),
                   "テンプレートはまだありません。仕訳の入力画面で Ctrl+T を押すと、"
                   "入力中の摘要と明細をテンプレートとして保存できます。");
-        view.template_window->close();
+        shell.openers.template_window->close();
         flush_deletes();
     }
     keep("カード引落", {"カード", {{"521 - 消耗品費", ""}}, {{"102 - 普通預金", ""}}});
@@ -211,9 +213,9 @@ TEST_F(Templates, TheJournalListOpensANewEntryDatedTodayAndTemplatesOutliveTheVi
     master.show();
     QApplication::setActiveWindow(&master);
     QTest::keyClick(&view, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(view.template_window);
-    EXPECT_EQ(listed_names(*view.template_window), QStringList{"カード引落"});
-    view.template_window->apply_button->click();
+    ASSERT_TRUE(shell.openers.template_window);
+    EXPECT_EQ(listed_names(*shell.openers.template_window), QStringList{"カード引落"});
+    shell.openers.template_window->apply_button->click();
     ASSERT_TRUE(view.entry_window);
     JournalEntryWindow& w = *view.entry_window;
     EXPECT_FALSE(w.entry_id);
@@ -271,8 +273,8 @@ TEST_F(Templates, AnAccountGoneFromTheBookFillsAsStoredAndSavingSaysWhichLine) {
         QStringLiteral("DELETE FROM accounts WHERE book_id = %1 AND code = 521").arg(raw(book)));
     auto w = editor();
     w->open_template_list();
-    ASSERT_TRUE(w->template_window);
-    w->template_window->apply_selected();
+    ASSERT_TRUE(shell.openers.template_window);
+    shell.openers.template_window->apply_selected();
     EXPECT_EQ(rows_of(w->debit_rows), (QStringList{"101 - 現金|500", "521 - 消耗品費|500"}));
     const QString before = db.snapshot();
     w->save_entry();
@@ -290,7 +292,7 @@ TEST_F(Templates, ADamagedFileIsReportedOnceAndTheListStartsEmpty) {
     }
     JournalFrame view(&master, book, ctx);
     view.open_template_list();
-    ASSERT_TRUE(view.template_window);
+    ASSERT_TRUE(shell.openers.template_window);
     const QStringList shown = dialogs.take();
     ASSERT_EQ(shown.size(), 1);
     const QStringList aside = QDir(db.dir()).entryList({"templates.db.damaged-*"}, QDir::Files);
@@ -300,12 +302,12 @@ TEST_F(Templates, ADamagedFileIsReportedOnceAndTheListStartsEmpty) {
               "元のファイルは次の名前で残しました:\n" +
                   QDir(db.dir()).filePath(aside[0]));
     EXPECT_EQ(dialogs.shown.size(), 0u);
-    EXPECT_TRUE(listed_names(*view.template_window).isEmpty());
-    view.template_window->close();
+    EXPECT_TRUE(listed_names(*shell.openers.template_window).isEmpty());
+    shell.openers.template_window->close();
     flush_deletes();
     view.open_template_list();
     EXPECT_TRUE(dialogs.take().isEmpty()) << "said once";
-    view.template_window->close();
+    shell.openers.template_window->close();
     flush_deletes();
 }
 

@@ -2,6 +2,7 @@
 
 #include "bookkeeping/ids.h"
 #include "bookkeeping/result.h"
+#include "storage/book_key.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,5 +51,9 @@ Status delete_book(const QString& db_path, BookId id);
 
 // The book's name; empty when there is no such book. Failure: a diagnostic.
 Result<QString> book_name(const QString& db_path, BookId id);
+
+// The book as the side files key what they keep for it. Failures: "エラー" for a book that is not
+// there (deleted since the caller read its id), "データベースエラー".
+Result<storage::BookKey> book_key(const QString& db_path, BookId id);
 
 }  // namespace books

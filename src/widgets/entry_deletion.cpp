@@ -1,4 +1,4 @@
-#include "journal/ui/entry_deletion.h"
+#include "widgets/entry_deletion.h"
 
 #include "journal/journal_store.h"
 #include "widgets/dialogs.h"

@@ -1,4 +1,4 @@
-#include "app/books.h"
+#include "books/books.h"
 
 #include "storage/database.h"
 
@@ -154,6 +154,20 @@ Result<QString> book_name(const QString& db_path, BookId id) {
         return query.executeStep() ? storage::text_or_empty(query.getColumn(0)) : QString();
     } catch (const std::exception& e) {
         return db_diagnostic(e);
+    }
+}
+
+Result<storage::BookKey> book_key(const QString& db_path, BookId id) {
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Statement query(db, "SELECT name FROM books WHERE id = ?");
+        query.bind(1, raw(id));
+        if (!query.executeStep())
+            return error(QStringLiteral("エラー"), QStringLiteral("帳簿が見つかりませんでした。"));
+        return storage::BookKey{id, storage::text_or_empty(query.getColumn(0))};
+    } catch (const std::exception& e) {
+        return error(QStringLiteral("データベースエラー"),
+                     QStringLiteral("帳簿の読み込みに失敗しました: ") + engine_message(e));
     }
 }
 

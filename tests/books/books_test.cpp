@@ -1,4 +1,4 @@
-#include "app/books.h"
+#include "books/books.h"
 
 #include "storage/database.h"
 #include "support/core_fixture.h"

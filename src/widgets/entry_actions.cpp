@@ -1,4 +1,4 @@
-#include "journal/ui/entry_actions.h"
+#include "widgets/entry_actions.h"
 
 #include "bookkeeping/date_text.h"
 #include "widgets/dialogs.h"
