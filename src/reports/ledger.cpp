@@ -8,6 +8,7 @@
 #include "bookkeeping/line_side.h"
 #include "reports/exact_sum.h"
 #include "reports/month_sums.h"
+#include "storage/csv_file.h"
 #include "storage/database.h"
 #include "storage/stop_on_request.h"
 #include "storage/tracked_write.h"
@@ -530,7 +531,7 @@ Result<PageRead> read_ledger_page(const QString& db_path, LedgerCursor& cursor, 
 
 Status export_ledger_csv(const QString& db_path, const QString& path, const Ledger& ledger) {
     using bookkeeping::format_plain;
-    return bookkeeping::write_csv_file(db_path, path, [&ledger](bookkeeping::CsvWriter& csv) {
+    return storage::write_csv_file(db_path, path, [&ledger](bookkeeping::CsvWriter& csv) {
         csv.record(
             {bookkeeping::spreadsheet_safe(QStringLiteral("勘定科目: ") + ledger.account_name)});
         csv.record({QStringLiteral("期間: ") + ledger.start_date + QStringLiteral(" から ") +
