@@ -391,12 +391,11 @@ struct Counted {
 bookkeeping::Result<Counted> count_pages(const Document& document, const FontMeasure& measure,
                                          double line_height, const Progress& progress) {
     Counted counted{static_cast<int>(document.whole_pages.size())};
-    std::int64_t before = 0;
     for (const Section& section : document.sections) {
         PageCounter counter;
         PageFlow flow(geometry_for(section.landscape, section.header.info.size(), line_height),
                       section.header.columns, measure, counter, section.rows->carry());
-        Pass pass(flow, [&](std::int64_t done) { return !progress || progress(before + done, 0); });
+        Pass pass(flow, [&](std::int64_t done) { return !progress || progress(done, 0); });
         const auto read = section.rows->each_row(std::ref(pass));
         if (!read) return read.failure();
         if (pass.stopped()) return Counted{0, true};

@@ -139,6 +139,7 @@ QPainterPath paint_months(QPainter& painter, const Plot& plot,
     const double name_width = metrics.horizontalAdvance(QStringLiteral("0000年00月")) + 8 * pixel;
     const auto every = static_cast<std::size_t>(std::max(1.0, std::ceil(name_width / slot)));
     QPainterPath net_line;
+    double names_end = -std::numeric_limits<double>::infinity();
     for (std::size_t m = 0; m < months; ++m) {
         const double left = plot.rect.left() + slot * static_cast<double>(m);
         const double centre = left + slot / 2;
@@ -156,13 +157,17 @@ QPainterPath paint_months(QPainter& painter, const Plot& plot,
         else
             net_line.lineTo(point);
         if (m % every == 0) {
-            painter.setPen(Qt::black);
             const QString& name = trend.months[m];
-            // Kept within the plot's width, clear of the amounts on its left.
+            // Kept within the plot's width, clear of the amounts on its left; a name the
+            // shift would push into the one before is left out.
             const double width = metrics.horizontalAdvance(name);
             const double x = std::clamp(centre - width / 2, plot.rect.left(),
                                         std::max(plot.rect.left(), plot.rect.right() - width));
-            painter.drawText(QPointF(x, plot.rect.bottom() + metrics.height()), name);
+            if (x >= names_end) {
+                painter.setPen(Qt::black);
+                painter.drawText(QPointF(x, plot.rect.bottom() + metrics.height()), name);
+                names_end = x + width + 8 * pixel;
+            }
         }
     }
     return net_line;

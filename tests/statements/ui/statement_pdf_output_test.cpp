@@ -129,6 +129,14 @@ TEST_F(StatementPdfOutput, EachTabPrintsTheFiguresShownUnderItsTitleAndPeriod) {
     EXPECT_TRUE(chart.contains("収益合計"));
     EXPECT_TRUE(chart.contains("3/3"));
     testing_support::expect_every_font_embedded(monthly);
+
+    // A year: its 合計 stays beside 2025年3月 rather than on a page of its own.
+    w.end_date_picker->set_date_text("2025-03-31");
+    w.show_button->click();
+    const QString year = export_tab(w, StatementsWindow::monthly_tab, "year.pdf");
+    dialogs.take();
+    ASSERT_EQ(page_count(year), 2);
+    EXPECT_TRUE(page_text(year, 1).contains("2025年2月2025年3月合計"));
 }
 
 }  // namespace
