@@ -120,7 +120,7 @@ void CsvWriter::record(const std::vector<CsvField>& fields) {
 }
 
 bool CsvWriter::flush() {
-    if (buffer_.isEmpty() || failed_) {
+    if (buffer_.isEmpty() || failed_ || abandoned_) {
         buffer_.clear();
         return !failed_;
     }
@@ -129,11 +129,12 @@ bool CsvWriter::flush() {
     return !failed_;
 }
 
-bool write_csv(QIODevice& device, const std::function<void(CsvWriter&)>& write_records) {
-    if (device.write("\xEF\xBB\xBF", 3) != 3) return false;
+CsvWritten write_csv(QIODevice& device, const std::function<void(CsvWriter&)>& write_records) {
+    if (device.write("\xEF\xBB\xBF", 3) != 3) return CsvWritten::failed;
     CsvWriter writer(device);
     write_records(writer);
-    return writer.flush();
+    if (writer.abandoned()) return CsvWritten::abandoned;
+    return writer.flush() ? CsvWritten::done : CsvWritten::failed;
 }
 
 }  // namespace bookkeeping

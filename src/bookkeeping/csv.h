@@ -35,6 +35,13 @@ class CsvWriter {
     void encoded_record(std::initializer_list<QByteArrayView> fields);
     bool flush();  // false when the device refused a write
     bool failed() const { return failed_; }
+    // Drops the records and writes no more: write_csv_file then makes no file and leaves one
+    // already at the path as it was. For an export the user stopped.
+    void abandon() {
+        abandoned_ = true;
+        buffer_.clear();
+    }
+    bool abandoned() const { return abandoned_; }
 
   private:
     void field(const CsvField& value, bool first);
@@ -43,6 +50,7 @@ class CsvWriter {
     QIODevice& device_;
     QByteArray buffer_;
     bool failed_ = false;
+    bool abandoned_ = false;
 };
 
 QByteArray csv_quote(const QString& field);
@@ -59,8 +67,11 @@ QString spreadsheet_safe(const QString& text);
 // append_quoted_utf8 for a text field: the quote, where one is due, goes inside the field.
 void append_quoted_text_utf8(QByteArray& out, QByteArrayView utf8);
 
-// Writes the byte-order mark, then the records that write_records emits; false when the device
-// refused a write. Where the file goes, and what may not be replaced, is storage's concern.
-bool write_csv(QIODevice& device, const std::function<void(CsvWriter&)>& write_records);
+// What write_csv did: wrote every record, met a device that refused a write, or was abandoned.
+enum class CsvWritten { done, failed, abandoned };
+
+// Writes the byte-order mark, then the records that write_records emits, unless it abandons the
+// writer. Where the file goes, and what may not be replaced, is storage's concern.
+CsvWritten write_csv(QIODevice& device, const std::function<void(CsvWriter&)>& write_records);
 
 }  // namespace bookkeeping

@@ -31,10 +31,17 @@ bookkeeping::Status write_csv_file(
     // fails.
     QSaveFile file(target.path);
     if (!file.open(QIODevice::WriteOnly)) return export_failure(file.errorString());
-    if (!bookkeeping::write_csv(file, write_records)) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return export_failure(reason);
+    switch (bookkeeping::write_csv(file, write_records)) {
+        case bookkeeping::CsvWritten::done:
+            break;
+        case bookkeeping::CsvWritten::abandoned:
+            file.cancelWriting();
+            return bookkeeping::Done{};
+        case bookkeeping::CsvWritten::failed: {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return export_failure(reason);
+        }
     }
     if (!file.commit()) return export_failure(file.errorString());
     return bookkeeping::Done{};

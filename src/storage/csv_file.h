@@ -15,7 +15,8 @@ namespace storage {
 bookkeeping::Status check_csv_target(const QString& db_path, const QString& path);
 
 // Creates (or empties and rewrites) the file at path, or at the file its links lead to, with the
-// byte-order mark and the records that write_records emits. The file is written beside the target
+// byte-order mark and the records that write_records emits, unless it abandons the writer (then
+// no file is made and one already there stays as it was). The file is written beside the target
 // and replaces it only once every byte is written; where no file can be made beside it, nothing is
 // written at all. Failure: "エクスポートエラー", for a file the program owns as target or with
 // the system's description of what went wrong.

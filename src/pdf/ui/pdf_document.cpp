@@ -414,7 +414,7 @@ bookkeeping::Status draw_pages(const Document& document, Pages& pages, double li
         PageFlow flow(geometry, section.header.columns, pages.measure, painter,
                       section.rows->carry());
         Pass pass(flow, [&pages](std::int64_t) { return pages.going(); });
-        const auto drawn = section.rows->each_row(std::ref(pass));
+        auto drawn = section.rows->each_row(std::ref(pass));
         if (!drawn) return drawn;
         if (pass.stopped() || pages.ended() || !flow.finish()) return bookkeeping::Done{};
     }
