@@ -13,6 +13,15 @@ Row r(QStringList cells, RowStyle style = RowStyle::plain) {
     return {std::move(cells), style, {}};
 }
 
+// A line of a group: what it adds to the carried sums, and whether it joins the row above.
+Row line(const char* text, std::int64_t debit, std::int64_t credit, bool joins) {
+    Row row = r({text});
+    row.debit = debit;
+    row.credit = credit;
+    row.joins_previous = joins;
+    return row;
+}
+
 // One point for an ASCII character, two (or as given) for any other.
 class FixedMeasure : public pdf::TextMeasure {
   public:
@@ -157,13 +166,6 @@ TEST_F(PageFlowTest, ARowStartingAPageShowsItsPageTopCells) {
 }
 
 TEST_F(PageFlowTest, SumsAreCarriedFromPageToPageAndClosedWithTheTotal) {
-    const auto line = [](const char* text, std::int64_t debit, std::int64_t credit, bool joins) {
-        Row row = r({text});
-        row.debit = debit;
-        row.credit = credit;
-        row.joins_previous = joins;
-        return row;
-    };
     const Carry carry;
     // Each page keeps its last line for the sums carried on; a group's next line is drawn
     // without a rule above it, except at the top of a page.
@@ -204,13 +206,6 @@ TEST_F(PageFlowTest, SumsAreCarriedFromPageToPageAndClosedWithTheTotal) {
 // An entry's lines stay on one page, so the sums carried from it have equal sides; only an
 // entry longer than a page is split, from where it starts.
 TEST_F(PageFlowTest, AGroupIsKeptWholeOnAPageUnlessItIsLongerThanOne) {
-    const auto line = [](const char* text, std::int64_t debit, std::int64_t credit, bool joins) {
-        Row row = r({text});
-        row.debit = debit;
-        row.credit = credit;
-        row.joins_previous = joins;
-        return row;
-    };
     struct Case {
         std::vector<Row> rows;
         int body_lines;
