@@ -35,8 +35,10 @@ int pages_of(const QString& path) {
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
-void write(const QString& path, const pdf::ReportHeader& header, pdf::RowSource& rows) {
-    const auto written = pdf::write_report_pdf(path, header, rows, QStringLiteral("2026-12-16"));
+void write(const QString& db_path, const QString& path, const pdf::ReportHeader& header,
+           pdf::RowSource& rows) {
+    const auto written =
+        pdf::write_report_pdf(db_path, path, header, rows, QStringLiteral("2026-12-16"));
     if (!written) throw std::runtime_error(written.failure().text.toStdString());
 }
 
@@ -57,7 +59,7 @@ void BM_JournalPdf(benchmark::State& state) {
     for (auto _ : state) {
         auto rows = pdf::JournalRows::open(db_path, book);
         if (!rows) throw std::runtime_error(rows.failure().text.toStdString());
-        write(path, (*rows)->header(), **rows);
+        write(db_path, path, (*rows)->header(), **rows);
     }
     report_pages(state, path);
 }
@@ -77,7 +79,7 @@ void BM_LedgerPdf(benchmark::State& state) {
     const QString path = dir.filePath(QStringLiteral("ledger.pdf"));
     for (auto _ : state) {
         pdf::LedgerRows rows(*ledger);
-        write(path, header, rows);
+        write(db_path, path, header, rows);
     }
     report_pages(state, path);
 }

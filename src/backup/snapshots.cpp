@@ -3,6 +3,7 @@
 #include "storage/database.h"
 #include "storage/file_version.h"
 #include "storage/outside_file.h"
+#include "storage/paths.h"
 #include "storage/temporary_owner.h"
 
 #include <QDir>
@@ -321,7 +322,7 @@ QString reason_text(Reason reason) {
 }
 
 QString snapshot_dir(const QString& db_path) {
-    return QFileInfo(db_path).dir().filePath(QStringLiteral("backups"));
+    return QFileInfo(db_path).dir().filePath(QLatin1String(storage::BACKUPS_FOLDER));
 }
 
 Result<QString> take_snapshot(const QString& db_path, Reason reason, const QDateTime& when,

@@ -1,7 +1,7 @@
 #include "bookfile/book_file.h"
 
 #include "storage/database.h"
-#include "storage/paths.h"
+#include "storage/owned_files.h"
 #include "storage/schema.h"
 
 #include <QDir>
@@ -25,13 +25,6 @@ bookkeeping::Failure save_failure(const QString& error) {
 
 std::filesystem::path native_path(const QString& path) {
     return std::filesystem::path(path.toStdU16String());
-}
-
-// A symbolic link names the file the user means; replace that file, not the link.
-QString resolved_target(const QString& file_path) {
-    const QFileInfo info(file_path);
-    if (info.isSymLink()) return info.symLinkTarget();
-    return info.absoluteFilePath();
 }
 
 void run(SQLite::Database& file, const char* sql, std::int64_t book) {
@@ -92,15 +85,14 @@ int report_progress(void* progress) {
 Status save_book(const QString& db_path, BookId book, const QString& book_name,
                  const QString& file_path, const Progress& progress) {
     if (progress) progress(0, 0);
-    const QString target = resolved_target(file_path);
+    // A link names the file the user means; that file is replaced, not the link.
+    const storage::ExportTarget checked = storage::export_target(file_path, db_path);
+    const QString& target = checked.path;
     const QFileInfo target_info(target);
     if (target_info.isDir()) {
         return save_failure(QStringLiteral("「%1」はフォルダーです").arg(target));
     }
-    if (storage::is_application_database(file_path, db_path) ||
-        storage::is_application_database(target, db_path)) {
-        return save_failure(QStringLiteral("アプリのデータベースには保存できません"));
-    }
+    if (!checked.refusal.isEmpty()) return save_failure(checked.refusal);
 
     // Attaching would create a missing application database; only start-up may do that.
     if (!QFileInfo(db_path).isFile()) {

@@ -1,11 +1,8 @@
 #include "bookkeeping/csv.h"
 
 #include "bookkeeping/utf8.h"
-#include "storage/paths.h"
 
-#include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -132,54 +129,12 @@ bool CsvWriter::flush() {
     return !failed_;
 }
 
-namespace {
-
-Failure export_failure(const QString& reason) {
-    return error(QStringLiteral("エクスポートエラー"),
-                 QStringLiteral("ファイルの書き込み中にエラーが発生しました: ") + reason);
-}
-
-}  // namespace
-
-Status check_csv_target(const QString& db_path, const QString& path) {
-    // QSaveFile writes through links to the file they end at.
-    QFileInfo info(path);
-    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    const QString target = info.filePath();
-    if (storage::is_application_database(path, db_path) ||
-        storage::is_application_database(target, db_path)) {
-        return export_failure(QStringLiteral("アプリのデータベースには保存できません"));
-    }
-    return Done{};
-}
-
-Status write_csv_file(const QString& db_path, const QString& path,
-                      const std::function<void(CsvWriter&)>& write_records) {
-    if (auto target = check_csv_target(db_path, path); !target) return target;
-    // No direct-write fallback: a file written in place is left half written when the export
-    // fails.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return export_failure(file.errorString());
-    {
-        CsvWriter writer(file);
-        if (file.write("\xEF\xBB\xBF", 3) != 3) {
-            file.cancelWriting();
-            return export_failure(file.errorString());
-        }
-        write_records(writer);
-        if (writer.abandoned()) {
-            file.cancelWriting();
-            return Done{};
-        }
-        if (!writer.flush()) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return export_failure(reason);
-        }
-    }
-    if (!file.commit()) return export_failure(file.errorString());
-    return Done{};
+CsvWritten write_csv(QIODevice& device, const std::function<void(CsvWriter&)>& write_records) {
+    if (device.write("\xEF\xBB\xBF", 3) != 3) return CsvWritten::failed;
+    CsvWriter writer(device);
+    write_records(writer);
+    if (writer.abandoned()) return CsvWritten::abandoned;
+    return writer.flush() ? CsvWritten::done : CsvWritten::failed;
 }
 
 }  // namespace bookkeeping

@@ -67,18 +67,11 @@ QString spreadsheet_safe(const QString& text);
 // append_quoted_utf8 for a text field: the quote, where one is due, goes inside the field.
 void append_quoted_text_utf8(QByteArray& out, QByteArrayView utf8);
 
-// Refuses a CSV target that is the application database at db_path or one of its journal files
-// (under any spelling, or through a link), which an export would otherwise replace. Exports that
-// read long before they write ask this first; write_csv_file asks it again.
-// Failure: "エクスポートエラー".
-Status check_csv_target(const QString& db_path, const QString& path);
+// What write_csv did: wrote every record, met a device that refused a write, or was abandoned.
+enum class CsvWritten { done, failed, abandoned };
 
-// Creates (or empties and rewrites) the file at path with the byte-order mark and the records
-// that write_records emits, unless it abandons the writer. The file is written beside the target
-// and replaces it only once every byte is written; where no file can be made beside it, nothing is
-// written at all. Failure: "エクスポートエラー", for the application database as target (see
-// check_csv_target) or with the system's description of what went wrong.
-Status write_csv_file(const QString& db_path, const QString& path,
-                      const std::function<void(CsvWriter&)>& write_records);
+// Writes the byte-order mark, then the records that write_records emits, unless it abandons the
+// writer. Where the file goes, and what may not be replaced, is storage's concern.
+CsvWritten write_csv(QIODevice& device, const std::function<void(CsvWriter&)>& write_records);
 
 }  // namespace bookkeeping

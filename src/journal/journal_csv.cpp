@@ -2,6 +2,7 @@
 
 #include "bookkeeping/amounts.h"
 #include "bookkeeping/csv.h"
+#include "storage/csv_file.h"
 #include "storage/database.h"
 
 #include <QByteArray>
@@ -257,11 +258,11 @@ bookkeeping::Result<JournalLines> read_journal_lines(const QString& db_path, Boo
 
 bookkeeping::Status export_journal_csv(const QString& db_path, BookId book, const QString& path,
                                        const EntrySelection* only) {
-    if (auto target = bookkeeping::check_csv_target(db_path, path); !target) return target;
+    if (auto target = storage::check_csv_target(db_path, path); !target) return target;
     auto read = read_journal_lines(db_path, book, only);
     if (!read) return read.failure();
     const JournalLines& journal = *read;
-    return bookkeeping::write_csv_file(db_path, path, [&](bookkeeping::CsvWriter& csv) {
+    return storage::write_csv_file(db_path, path, [&](bookkeeping::CsvWriter& csv) {
         csv.record({QStringLiteral("仕訳ID"), QStringLiteral("日付"), QStringLiteral("摘要"),
                     QStringLiteral("勘定コード"), QStringLiteral("勘定科目名"),
                     QStringLiteral("借方金額"), QStringLiteral("貸方金額")});

@@ -187,6 +187,72 @@ bool PageFlow::break_page() {
 bool PageFlow::add(const Row& row) {
     if (stopped_) return false;
     if (page_ == 0 && !next_page()) return false;
+    if (row.joins_previous && row.style != RowStyle::gap) {
+        if (long_group_) {
+            wrap(row.cells, row.style, lines_);
+            return place(row);
+        }
+        hold(row);
+        if (held_height_ <= held_room_) return true;
+        long_group_ = true;
+        return release(false);
+    }
+    long_group_ = false;
+    if (!release(true)) return false;
+    if (row.style == RowStyle::gap) return place(row);
+    hold(row);
+    return true;
+}
+
+// The body of a page less the rows that bring the sums in and carry them on.
+double PageFlow::whole_page_room() {
+    double room = geometry_.body_bottom() - geometry_.body_top();
+    if (carry_) {
+        room -= row_height(wrap_carry(PageCarry::Kind::brought, sums_));
+        room -= row_height(wrap_carry(PageCarry::Kind::carried, sums_));
+    }
+    return room;
+}
+
+void PageFlow::hold(const Row& row) {
+    if (held_.empty()) held_room_ = whole_page_room();
+    Held held{row, {}, 0};
+    wrap(row.cells, row.style, held.lines);
+    qsizetype most = 1;
+    for (const auto& cell : held.lines)
+        most = std::max(most, cell.size());
+    held.height = row_height(static_cast<int>(most));
+    held_height_ += held.height;
+    held_.push_back(std::move(held));
+}
+
+// Places the rows held; keep_whole starts a group that does not fit where the page has got to on
+// the next page.
+bool PageFlow::release(bool keep_whole) {
+    if (held_.empty()) return true;
+    if (keep_whole && held_.size() > 1 && !page_empty_) {
+        CarriedSums after = sums_;
+        for (const Held& held : held_) {
+            after.debit.add(split_amount(held.row.debit));
+            after.credit.add(split_amount(held.row.credit));
+        }
+        const double bottom =
+            geometry_.body_bottom() -
+            (carry_ ? row_height(wrap_carry(PageCarry::Kind::carried, after)) : 0.0);
+        if (y_ + held_height_ > bottom && !break_page()) return false;
+    }
+    std::vector<Held> held;
+    held.swap(held_);
+    held_height_ = 0;
+    for (Held& row : held) {
+        lines_ = std::move(row.lines);
+        if (!place(row.row)) return false;
+    }
+    return true;
+}
+
+// Places one row whose cells are wrapped in lines_.
+bool PageFlow::place(const Row& row) {
     // Room is kept for the row that would carry the sums, this row's included, to the next page.
     const CarriedSums after = [&] {
         CarriedSums sums = sums_;
@@ -207,7 +273,7 @@ bool PageFlow::add(const Row& row) {
     }
 
     const bool own_top = !row.page_top_cells.isEmpty();
-    wrap(page_empty_ && own_top ? row.page_top_cells : row.cells, row.style, lines_);
+    if (page_empty_ && own_top) wrap(row.page_top_cells, row.style, lines_);
     int total = line_total();
     if (!page_empty_ && y_ + row_height(total) > bottom) {
         if (!break_page()) return false;
@@ -241,6 +307,7 @@ bool PageFlow::add(const Row& row) {
 bool PageFlow::finish() {
     if (stopped_) return false;
     if (page_ == 0 && !next_page()) return false;
+    if (!release(true)) return false;
     if (carry_) {
         const double height = row_height(wrap_carry(PageCarry::Kind::total, sums_));
         if (!page_empty_ && y_ + height > geometry_.body_bottom() && !break_page()) return false;

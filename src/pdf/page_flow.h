@@ -117,7 +117,9 @@ class PageSink {
 };
 
 // Pours rows into pages: each row's cells wrapped to their columns, a row that does not fit
-// moved whole to the next page, and one taller than a page split between lines. With a carry,
+// moved whole to the next page, and one taller than a page split between lines. A group (a row
+// and the rows that join it) is kept on one page the same way, so an entry's sides are carried
+// together; only a group longer than a page is split, from where it starts. With a carry,
 // every page keeps room at its foot for the row of sums carried to the next. The same rows give
 // the same pages every time, so a first pass can count the pages that a second one draws.
 class PageFlow {
@@ -135,6 +137,16 @@ class PageFlow {
     const std::vector<Column>& columns() const { return columns_; }
 
   private:
+    struct Held {
+        Row row;
+        std::vector<QStringList> lines;
+        double height = 0;
+    };
+
+    bool place(const Row& row);
+    void hold(const Row& row);
+    bool release(bool keep_whole);
+    double whole_page_room();
     void wrap(const QStringList& cells, RowStyle style, std::vector<QStringList>& lines) const;
     bool next_page();
     bool break_page();
@@ -156,6 +168,11 @@ class PageFlow {
     CarriedSums sums_;
     Row carry_row_;
     std::vector<QStringList> carry_lines_;
+    // The group read so far, placed once it is known whole or known longer than a page.
+    std::vector<Held> held_;
+    double held_height_ = 0;
+    double held_room_ = 0;  // what a page holds for the group
+    bool long_group_ = false;
 };
 
 }  // namespace pdf

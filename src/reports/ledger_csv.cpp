@@ -2,6 +2,7 @@
 
 #include "bookkeeping/amounts.h"
 #include "bookkeeping/csv.h"
+#include "storage/csv_file.h"
 
 #include <charconv>
 #include <iterator>
@@ -22,7 +23,7 @@ Result<std::optional<bookkeeping::Done>> export_ledger_csv(
     const bookkeeping::Progress& keep_going) {
     using bookkeeping::format_plain;
     bool stopped = false;
-    auto written = bookkeeping::write_csv_file(db_path, path, [&](bookkeeping::CsvWriter& csv) {
+    auto written = storage::write_csv_file(db_path, path, [&](bookkeeping::CsvWriter& csv) {
         csv.record(
             {bookkeeping::spreadsheet_safe(QStringLiteral("勘定科目: ") + ledger.account_name)});
         csv.record({QStringLiteral("期間: ") + ledger.start_date + QStringLiteral(" から ") +

@@ -1,6 +1,7 @@
 #include "statements/statement_pdf.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace statements {
 
@@ -26,14 +27,27 @@ pdf::RowStyle style_of(const StatementRow& row) {
     return pdf::RowStyle::plain;
 }
 
+// Where each table's figures start and how many it takes: at most max_figures, except that the
+// last figure (the monthly table's 合計) never stands in a table of its own, away from the months
+// it sums; it joins the table before.
+std::vector<std::pair<int, int>> parts_of(int figures, int max_figures) {
+    std::vector<std::pair<int, int>> parts;
+    for (int first = 0; first < std::max(figures, 1); first += max_figures)
+        parts.emplace_back(first, std::min(max_figures, figures - first));
+    if (parts.size() > 1 && parts.back().second == 1) {
+        parts.pop_back();
+        ++parts.back().second;
+    }
+    return parts;
+}
+
 }  // namespace
 
 std::vector<PdfTable> pdf_tables(const StatementTable& table, double table_width, int max_figures) {
     std::vector<PdfTable> tables;
     const int figures = static_cast<int>(table.columns.size());
     max_figures = std::max(max_figures, 1);
-    for (int first = 0; first < std::max(figures, 1); first += max_figures) {
-        const int count = std::min(max_figures, figures - first);
+    for (const auto& [first, count] : parts_of(figures, max_figures)) {
         // Labels get twice a figure's width, but no more than they need, so that few figures get
         // room for the largest amounts.
         const double label = std::min(2 * table_width / (2 + count), MAX_LABEL_WIDTH);

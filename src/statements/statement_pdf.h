@@ -20,8 +20,9 @@ struct PdfTable {
 
 // The statement as the tables its pages print: the label column twice as wide as a figure's (at
 // most 150 points), at most max_figures figures in one table, so a long monthly table continues in
-// further tables that repeat the label column. Rows keep the screen's look: headings, grey
-// subtotals and staged profits, totals on blue, red rows red; figures exactly as shown.
+// further tables that repeat the label column; the last figure (合計) is never left alone in a
+// table, and makes the one before it a figure wider instead. Rows keep the screen's look: headings,
+// grey subtotals and staged profits, totals on blue, red rows red; figures exactly as shown.
 std::vector<PdfTable> pdf_tables(const StatementTable& table, double table_width, int max_figures);
 
 // The lines under the title: the book, then the period (and the year compared with).

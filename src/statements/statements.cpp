@@ -302,7 +302,7 @@ StatementTable trial_balance_sheet(const PeriodSums& sums) {
         if (accounts.empty()) continue;
         rows.add(RowKind::heading, category, 0, std::vector<std::optional<Money>>(4));
         table.rows.insert(table.rows.end(), accounts.begin(), accounts.end());
-        rows.add(RowKind::subtotal, QStringLiteral("小計"), 0,
+        rows.add(RowKind::subtotal, category + QStringLiteral("小計"), 0,
                  {subtotal[0], subtotal[1], subtotal[2], subtotal[3]});
         grand_debit += subtotal[1];
         grand_credit += subtotal[2];

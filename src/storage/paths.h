@@ -18,8 +18,7 @@ AppPaths compute_app_paths();
 // Creates the data directory with its parents; false when it cannot be made.
 bool ensure_data_dir(const QString& dir);
 
-// Whether a file written at target would replace the application database at db_path or one of
-// its journal files: the same file under any spelling, or its name in its folder in any case.
-bool is_application_database(const QString& target, const QString& db_path);
+// The folder beside the application database that holds its snapshots.
+inline constexpr char BACKUPS_FOLDER[] = "backups";
 
 }  // namespace storage

@@ -3,6 +3,7 @@
 #include "storage/database.h"
 #include "storage/schema.h"
 #include "support/core_fixture.h"
+#include "support/core_owned_targets.h"
 
 #include <QDir>
 #include <QFile>
@@ -218,6 +219,22 @@ TEST_F(BookFileTest, SavingOntoTheApplicationDatabaseIsRefusedUnderAnySpelling) 
         SCOPED_TRACE(path.toStdString());
         EXPECT_EQ(save(path), QString());
         EXPECT_EQ(rows(path, "SELECT name FROM books"), QStringLiteral("テスト帳簿"));
+    }
+}
+
+TEST_F(BookFileTest, SavingOntoAFileTheProgramOwnsIsRefused) {
+    const auto targets = testing_support::owned_file_targets(db.path());
+    const auto before = testing_support::files_under(db.dir());
+    for (const auto& t : targets) {
+        SCOPED_TRACE(t.why);
+        if (t.refusal.isEmpty()) {
+            EXPECT_EQ(save(t.path), QString());
+            EXPECT_TRUE(QFile::remove(t.path));
+        } else {
+            EXPECT_EQ(save(t.path),
+                      QStringLiteral("データベースファイルの作成に失敗しました: ") + t.refusal);
+        }
+        EXPECT_EQ(testing_support::files_under(db.dir()), before);
     }
 }
 

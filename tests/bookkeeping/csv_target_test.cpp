@@ -2,7 +2,9 @@
 #include "journal/journal_csv.h"
 #include "reports/ledger_csv.h"
 #include "search/journal_search.h"
+#include "storage/csv_file.h"
 #include "support/core_fixture.h"
+#include "support/core_owned_targets.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +30,7 @@ struct CsvExport {
 const CsvExport EXPORTS[] = {
     {"writer",
      [](const auto& db, BookId, const QString& path) {
-         return bookkeeping::write_csv_file(db.path(), path, [](bookkeeping::CsvWriter& csv) {
+         return storage::write_csv_file(db.path(), path, [](bookkeeping::CsvWriter& csv) {
              csv.record({QStringLiteral("a")});
          });
      }},
@@ -97,6 +99,30 @@ TEST_F(CsvTarget, EveryExportRefusesTheApplicationDatabaseAndItsJournal) {
         }
     }
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM journal_entries")), 1);
+}
+
+// The side files and snapshots would be replaced as surely as the database.
+TEST_F(CsvTarget, EveryExportRefusesEveryFileTheProgramOwns) {
+    const auto targets = testing_support::owned_file_targets(db.path());
+    const auto before = testing_support::files_under(db.dir());
+    for (const auto& e : EXPORTS) {
+        for (const auto& t : targets) {
+            SCOPED_TRACE(std::string(e.name) + ": " + t.why);
+            const auto status = e.run(db, book, t.path);
+            if (t.refusal.isEmpty()) {
+                EXPECT_TRUE(status.ok());
+                EXPECT_TRUE(QFile::remove(t.path));
+            } else {
+                ASSERT_FALSE(status.ok());
+                EXPECT_EQ(status.failure(),
+                          bookkeeping::error(
+                              QStringLiteral("エクスポートエラー"),
+                              QStringLiteral("ファイルの書き込み中にエラーが発生しました: ") +
+                                  t.refusal));
+            }
+            EXPECT_EQ(testing_support::files_under(db.dir()), before);
+        }
+    }
 }
 
 TEST_F(CsvTarget, AFileBesideTheDatabaseIsWritten) {

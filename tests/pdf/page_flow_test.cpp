@@ -13,6 +13,15 @@ Row r(QStringList cells, RowStyle style = RowStyle::plain) {
     return {std::move(cells), style, {}};
 }
 
+// A line of a group: what it adds to the carried sums, and whether it joins the row above.
+Row line(const char* text, std::int64_t debit, std::int64_t credit, bool joins) {
+    Row row = r({text});
+    row.debit = debit;
+    row.credit = credit;
+    row.joins_previous = joins;
+    return row;
+}
+
 // One point for an ASCII character, two (or as given) for any other.
 class FixedMeasure : public pdf::TextMeasure {
   public:
@@ -120,9 +129,11 @@ class Carry : public pdf::PageCarry {
 
 class PageFlowTest : public ::testing::Test {
   protected:
-    QStringList flow(const std::vector<Row>& rows, const pdf::PageCarry* carry = nullptr) {
-        pdf::PageFlow f(three_line_page(), {{"A", 4, pdf::Align::left}, {"B", 4}}, measure,
-                        recorder, carry);
+    QStringList flow(const std::vector<Row>& rows, const pdf::PageCarry* carry = nullptr,
+                     int body_lines = 3) {
+        pdf::PageGeometry page = three_line_page();
+        page.page_height = 10 + 10 * body_lines;
+        pdf::PageFlow f(page, {{"A", 4, pdf::Align::left}, {"B", 4}}, measure, recorder, carry);
         for (const auto& row : rows) {
             if (!f.add(row)) return recorder.events << QStringLiteral("stopped");
         }
@@ -155,13 +166,6 @@ TEST_F(PageFlowTest, ARowStartingAPageShowsItsPageTopCells) {
 }
 
 TEST_F(PageFlowTest, SumsAreCarriedFromPageToPageAndClosedWithTheTotal) {
-    const auto line = [](const char* text, std::int64_t debit, std::int64_t credit, bool joins) {
-        Row row = r({text});
-        row.debit = debit;
-        row.credit = credit;
-        row.joins_previous = joins;
-        return row;
-    };
     const Carry carry;
     // Each page keeps its last line for the sums carried on; a group's next line is drawn
     // without a rule above it, except at the top of a page.
@@ -197,6 +201,51 @@ TEST_F(PageFlowTest, SumsAreCarriedFromPageToPageAndClosedWithTheTotal) {
                            "pages 4"}));
     recorder.events.clear();
     EXPECT_EQ(flow({}, &carry), (QStringList{"begin 1", "=,0:0 0+1 @10", "end 1", "pages 1"}));
+}
+
+// An entry's lines stay on one page, so the sums carried from it have equal sides; only an
+// entry longer than a page is split, from where it starts.
+TEST_F(PageFlowTest, AGroupIsKeptWholeOnAPageUnlessItIsLongerThanOne) {
+    struct Case {
+        std::vector<Row> rows;
+        int body_lines;
+        QStringList events;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{line("a", 0, 0, false), line("b", 0, 0, false), line("c", 0, 0, true)},
+         3,
+         {"begin 1", "a, 0+1 @10", "b, 0+1 @20", "c, 0+1 @30 joined", "end 1", "pages 1"},
+         "a group that fits stays where it is"},
+        {{line("a", 0, 0, false), line("b", 0, 0, false), line("c", 0, 0, false),
+          line("d", 0, 0, true)},
+         3,
+         {"begin 1", "a, 0+1 @10", "b, 0+1 @20", "end 1", "begin 2", "c, 0+1 @10",
+          "d, 0+1 @20 joined", "end 2", "pages 2"},
+         "a group that does not fit moves whole to the next page"},
+        {{line("a", 0, 0, false), line("b", 0, 0, false), line("c", 0, 0, true),
+          line("d", 0, 0, true), line("e", 0, 0, true), line("f", 0, 0, false)},
+         3,
+         {"begin 1", "a, 0+1 @10", "b, 0+1 @20", "c, 0+1 @30 joined", "end 1", "begin 2",
+          "d, 0+1 @10", "e, 0+1 @20 joined", "f, 0+1 @30", "end 2", "pages 2"},
+         "a group longer than a page is split from where it starts"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        recorder.events.clear();
+        EXPECT_EQ(flow(c.rows, nullptr, c.body_lines), c.events);
+    }
+
+    // Sums carried from a page hold whole entries, so their sides are equal.
+    const Carry carry;
+    recorder.events.clear();
+    EXPECT_EQ(flow({line("a", 2, 0, false), line("b", 0, 1, true), line("c", 0, 1, true),
+                    line("d", 2, 0, false), line("e", 0, 1, true), line("f", 0, 1, true)},
+                   &carry, 5),
+              (QStringList{"begin 1", "a, 0+1 @10", "b, 0+1 @20 joined", "c, 0+1 @30 joined",
+                           "v,2:2 0+1 @40", "end 1", "begin 2", "^,2:2 0+1 @10", "d, 0+1 @20",
+                           "e, 0+1 @30 joined", "f, 0+1 @40 joined", "=,4:4 0+1 @50", "end 2",
+                           "pages 2"}));
 }
 
 TEST_F(PageFlowTest, HeadingsSpanTheTableAndAnEmptyReportHasOnePage) {

@@ -7,6 +7,7 @@
 #include "generator.h"
 #include "journal/journal_store.h"
 #include "reports/month_sums.h"
+#include "storage/csv_file.h"
 #include "support/core_fixture.h"
 #include "support/core_ledger_reading.h"
 
@@ -290,19 +291,19 @@ TEST_F(LedgerTest, CsvDescriptionsAreTheScreensOnes) {
         const QString path = db.dir() + QStringLiteral("/元帳.csv");
         ASSERT_TRUE(reports::export_ledger_csv(db.path(), path, *ledger).ok());
         const QString reference = db.dir() + QStringLiteral("/画面.csv");
-        ASSERT_TRUE(
-            bookkeeping::write_csv_file(db.path(), reference, [&](bookkeeping::CsvWriter& csv) {
-                for (const auto& t : ledger->transactions) {
-                    const QString amount = bookkeeping::format_plain(t.amount);
-                    const auto side = [&](bookkeeping::LineSide s) {
-                        return t.side == s ? bookkeeping::CsvField(amount) : std::nullopt;
-                    };
-                    csv.record(
-                        {ledger->entry_date(t), bookkeeping::spreadsheet_safe(ledger->full_desc(t)),
-                         side(bookkeeping::LineSide::debit), side(bookkeeping::LineSide::credit),
-                         bookkeeping::format_plain(t.balance)});
-                }
-            }).ok());
+        ASSERT_TRUE(storage::write_csv_file(db.path(), reference, [&](bookkeeping::CsvWriter& csv) {
+                        for (const auto& t : ledger->transactions) {
+                            const QString amount = bookkeeping::format_plain(t.amount);
+                            const auto side = [&](bookkeeping::LineSide s) {
+                                return t.side == s ? bookkeeping::CsvField(amount) : std::nullopt;
+                            };
+                            csv.record({ledger->entry_date(t),
+                                        bookkeeping::spreadsheet_safe(ledger->full_desc(t)),
+                                        side(bookkeeping::LineSide::debit),
+                                        side(bookkeeping::LineSide::credit),
+                                        bookkeeping::format_plain(t.balance)});
+                        }
+                    }).ok());
         const QByteArray exported = read_file(path);
         const qsizetype lines = exported.indexOf("\r\n", exported.indexOf(",前期繰越,")) + 2;
         ASSERT_GT(lines, 1);

@@ -43,4 +43,29 @@ TEST(StatementPdfTables, WideTablesContinueInFurtherTablesWithTheLabelsRepeated)
     EXPECT_EQ(tables[0].rows[2].style, pdf::RowStyle::total_unbalanced) << "red stays red";
 }
 
+TEST(StatementPdfTables, TheLastFigureNeverStandsInATableOfItsOwn) {
+    struct Case {
+        int figures;
+        std::vector<std::size_t> per_table;
+        const char* why;
+    };
+    const Case cases[] = {
+        {12, {12}, "a year without its total fits"},
+        {13, {13}, "a year and its 合計 stay together, a figure narrower"},
+        {14, {12, 2}, "thirteen months: the last month goes with 合計"},
+        {25, {12, 13}, "two years: 合計 joins the second"},
+        {1, {1}, "a table of one figure is that figure"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        StatementTable table{"勘定科目", {}, {}};
+        for (int m = 1; m <= c.figures; ++m)
+            table.columns << QStringLiteral("%1").arg(m);
+        std::vector<std::size_t> per_table;
+        for (const auto& part : statements::pdf_tables(table, 700, 12))
+            per_table.push_back(part.columns.size() - 1);
+        EXPECT_EQ(per_table, c.per_table);
+    }
+}
+
 }  // namespace

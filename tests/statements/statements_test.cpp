@@ -66,9 +66,9 @@ TEST_F(StatementsTest, TrialBalanceSheetCountsEachBoundaryDateOnItsSide) {
     db.post(book, "2025-04-01", "翌日", {{"debit", 101, 4000}, {"credit", 401, 4000}});
     const auto s = sums("2024-04-01", "2025-03-31");
     EXPECT_EQ(describe(statements::trial_balance_sheet(s)),
-              (QStringList{"資産 . . . .", "  現金 1 20 300 -279", "小計 1 20 300 -279",
-                           "収益 . . . .", "  売上 1 0 20 21", "小計 1 0 20 21", "費用 . . . .",
-                           "  仕入 0 300 0 300", "小計 0 300 0 300", "合計 . 320 320 ."}));
+              (QStringList{"資産 . . . .", "  現金 1 20 300 -279", "資産小計 1 20 300 -279",
+                           "収益 . . . .", "  売上 1 0 20 21", "収益小計 1 0 20 21", "費用 . . . .",
+                           "  仕入 0 300 0 300", "費用小計 0 300 0 300", "合計 . 320 320 ."}));
     EXPECT_EQ(describe(statements::income_statement(s)),
               (QStringList{"売上高 .", "  売上 20", "売上高合計 20", "売上原価 .", "  仕入 300",
                            "売上原価合計 300", "売上総損失 280", "営業損失 280", "経常損失 280",
@@ -84,9 +84,9 @@ TEST_F(StatementsTest, EmptyPeriodShowsWhatCameBeforeAndZeroStages) {
     db.post(book, "2023-05-10", std::nullopt, {{"debit", 102, 5000}, {"credit", 301, 5000}});
     const auto s = sums("2024-01-01", "2024-12-31");
     EXPECT_EQ(describe(statements::trial_balance_sheet(s)),
-              (QStringList{"資産 . . . .", "  普通預金 5,000 0 0 5,000", "小計 5,000 0 0 5,000",
-                           "純資産 . . . .", "  資本金 5,000 0 0 5,000", "小計 5,000 0 0 5,000",
-                           "合計 . 0 0 ."}));
+              (QStringList{"資産 . . . .", "  普通預金 5,000 0 0 5,000", "資産小計 5,000 0 0 5,000",
+                           "純資産 . . . .", "  資本金 5,000 0 0 5,000",
+                           "純資産小計 5,000 0 0 5,000", "合計 . 0 0 ."}));
     EXPECT_EQ(describe(statements::income_statement(s)),
               (QStringList{"売上総利益 0", "営業利益 0", "経常利益 0", "税引前当期純利益 0",
                            "当期純利益 0"}));
@@ -227,10 +227,10 @@ TEST_F(StatementsTest, WhatDoesNotBalanceIsShownNotLost) {
     db.post(book, "2024-01-07", "メモ行",
             {{"memo", 101, 777}, {"debit", 525, 8}, {"credit", 101, 8}});
     const auto s = sums("2024-01-01", "2024-12-31");
-    EXPECT_EQ(
-        describe(statements::trial_balance_sheet(s)),
-        (QStringList{"資産 . . . .", "  現金 0 1,050 8 1,042", "小計 0 1,050 8 1,042",
-                     "費用 . . . .", "  地代家賃 0 8 0 8", "小計 0 8 0 8", "合計 . 1,058 8 . !"}));
+    EXPECT_EQ(describe(statements::trial_balance_sheet(s)),
+              (QStringList{"資産 . . . .", "  現金 0 1,050 8 1,042", "資産小計 0 1,050 8 1,042",
+                           "費用 . . . .", "  地代家賃 0 8 0 8", "費用小計 0 8 0 8",
+                           "合計 . 1,058 8 . !"}));
     EXPECT_EQ(describe(statements::balance_sheet(s)),
               (QStringList{"資産の部 .", "  流動資産 .", "    現金 1,042", "  流動資産合計 1,042",
                            "資産合計 1,042", "負債の部 .", "負債合計 0", "純資産の部 .",
@@ -271,13 +271,13 @@ class FiscalYearsTest : public StatementsTest {
 
 TEST_F(FiscalYearsTest, APeriodThatBeginsItsYearCarriesNoIncomeAndAYearsLoss) {
     const auto s = sums("2023-04-01", "2024-03-31", WithBefore::yes, 4);
-    EXPECT_EQ(
-        describe(statements::trial_balance_sheet(s)),
-        (QStringList{"資産 . . . .", "  現金 1,300 840 1,100 1,040", "小計 1,300 840 1,100 1,040",
-                     "純資産 . . . .", "  資本金 1,000 0 0 1,000", "  繰越利益 300 0 0 300",
-                     "小計 1,300 0 0 1,300", "収益 . . . .", "  売上 0 0 840 840",
-                     "小計 0 0 840 840", "費用 . . . .", "  仕入 0 1,000 0 1,000",
-                     "  地代家賃 0 100 0 100", "小計 0 1,100 0 1,100", "合計 . 1,940 1,940 ."}));
+    EXPECT_EQ(describe(statements::trial_balance_sheet(s)),
+              (QStringList{
+                  "資産 . . . .", "  現金 1,300 840 1,100 1,040", "資産小計 1,300 840 1,100 1,040",
+                  "純資産 . . . .", "  資本金 1,000 0 0 1,000", "  繰越利益 300 0 0 300",
+                  "純資産小計 1,300 0 0 1,300", "収益 . . . .", "  売上 0 0 840 840",
+                  "収益小計 0 0 840 840", "費用 . . . .", "  仕入 0 1,000 0 1,000",
+                  "  地代家賃 0 100 0 100", "費用小計 0 1,100 0 1,100", "合計 . 1,940 1,940 ."}));
     const auto previous = sums("2022-04-01", "2023-03-31", WithBefore::yes, 4);
     EXPECT_EQ(describe(statements::balance_sheet(s, &previous)).mid(7),
               (QStringList{"純資産の部 . . .", "  株主資本 . . .", "    資本金 1,000 1,000 0",
@@ -288,13 +288,13 @@ TEST_F(FiscalYearsTest, APeriodThatBeginsItsYearCarriesNoIncomeAndAYearsLoss) {
 
 TEST_F(FiscalYearsTest, APeriodFromTheMiddleOfAYearCarriesThatYearsIncomeSoFar) {
     const auto s = sums("2023-10-01", "2024-06-30", WithBefore::yes, 4);
-    EXPECT_EQ(
-        describe(statements::trial_balance_sheet(s)),
-        (QStringList{"資産 . . . .", "  現金 2,000 110 1,000 1,110", "小計 2,000 110 1,000 1,110",
-                     "純資産 . . . .", "  資本金 1,000 0 0 1,000", "  繰越利益 300 0 0 300",
-                     "小計 1,300 0 0 1,300", "収益 . . . .", "  売上 800 0 110 910",
-                     "小計 800 0 110 910", "費用 . . . .", "  仕入 0 1,000 0 1,000",
-                     "  地代家賃 100 0 0 100", "小計 100 1,000 0 1,100", "合計 . 1,110 1,110 ."}));
+    EXPECT_EQ(describe(statements::trial_balance_sheet(s)),
+              (QStringList{
+                  "資産 . . . .", "  現金 2,000 110 1,000 1,110", "資産小計 2,000 110 1,000 1,110",
+                  "純資産 . . . .", "  資本金 1,000 0 0 1,000", "  繰越利益 300 0 0 300",
+                  "純資産小計 1,300 0 0 1,300", "収益 . . . .", "  売上 800 0 110 910",
+                  "収益小計 800 0 110 910", "費用 . . . .", "  仕入 0 1,000 0 1,000",
+                  "  地代家賃 100 0 0 100", "費用小計 100 1,000 0 1,100", "合計 . 1,110 1,110 ."}));
     // 当期純利益 runs from the year's first day (2023-04-01) to the period's end.
     EXPECT_EQ(describe(statements::balance_sheet(s)).mid(5),
               (QStringList{"負債の部 .", "負債合計 0", "純資産の部 .", "  株主資本 .",

@@ -28,11 +28,10 @@ SnapshotWindow::SnapshotWindow(QWidget* parent, const ViewContext& ctx,
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(10);
 
-    auto* heading = new QLabel(
-        QStringLiteral(
-            "自動バックアップ（新しい順）。帳簿の削除や上書きの前と、毎日の最初の起動時に"
-            "作成されます。"),
-        this);
+    auto* heading = new QLabel(QStringLiteral("自動バックアップ（新しい順）。帳簿の削除や上書き、取"
+                                              "り込み、復元の前と、毎日の最初の起動時に"
+                                              "作成されます。"),
+                               this);
     heading->setWordWrap(true);
     layout->addWidget(heading);
 

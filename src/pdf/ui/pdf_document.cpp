@@ -2,6 +2,7 @@
 
 #include "pdf/subset_tags.h"
 #include "pdf/ui/report_font.h"
+#include "storage/owned_files.h"
 #include "widgets/grid_table.h"
 
 #include <QFontMetricsF>
@@ -12,6 +13,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <utility>
 #include <vector>
 
 namespace pdf {
@@ -87,58 +89,154 @@ class PageCounter : public PageSink {
     void end_page(int) override {}
 };
 
-class PagePainter : public PageSink {
+PageGeometry geometry_for(bool landscape, qsizetype info_lines, double line_height) {
+    PageGeometry geometry;
+    if (landscape) std::swap(geometry.page_width, geometry.page_height);
+    geometry.info_lines = static_cast<int>(info_lines);
+    geometry.line_height = line_height;
+    return geometry;
+}
+
+QPageLayout page_layout(bool landscape) {
+    return QPageLayout(QPageSize(QPageSize::A4),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+}
+
+QPointF point(double x, double y) {
+    return {x * UNIT, y * UNIT};
+}
+
+QRectF rect(double x, double y, double w, double h) {
+    return {x * UNIT, y * UNIT, w * UNIT, h * UNIT};
+}
+
+// What every page of the document shares: the writer and its painter, the fonts, the number of
+// pages, and how far the drawing has got.
+class Pages {
   public:
-    PagePainter(QPdfWriter& writer, QPainter& painter, const ReportHeader& header,
-                const PageGeometry& geometry, const FontMeasure& measure, int pages,
-                const QString& output_date)
-        : writer_(writer),
-          painter_(painter),
-          header_(header),
-          geometry_(geometry),
-          measure_(measure),
-          pages_(pages),
+    Pages(QPdfWriter& writer, QPainter& device_painter, const FontMeasure& font_measure,
+          bool landscape, int total, const QString& output_date, const Progress& progress)
+        : painter(device_painter),
+          measure(font_measure),
+          table{font_of(TABLE_POINTS, false), font_of(TABLE_POINTS, true)},
+          writer_(writer),
+          landscape_(landscape),
+          total_(total),
           output_date_(output_date),
-          table_{font_of(TABLE_POINTS, false), font_of(TABLE_POINTS, true)},
+          progress_(progress),
           info_(font_of(INFO_POINTS, false)),
-          title_(font_of(TITLE_POINTS, true)) {
+          title_(font_of(TITLE_POINTS, true)) {}
+
+    // Whether to go on, as progress says, counted in pages drawn.
+    bool going() {
+        if (ended()) return false;
+        if (progress_ && !progress_(page_, total_)) stopped_ = true;
+        return !stopped_;
+    }
+    bool failed() const { return failed_; }
+    bool stopped() const { return stopped_; }
+    bool ended() const { return failed_ || stopped_; }
+
+    // Starts the next page, in its orientation, with the title and lines.
+    bool start(const QString& title, const QStringList& info, const PageGeometry& geometry,
+               bool landscape) {
+        if (!going()) return false;
+        if (page_ > 0) {
+            if (landscape != landscape_) writer_.setPageLayout(page_layout(landscape));
+            if (!writer_.newPage()) {
+                failed_ = true;
+                return false;
+            }
+        }
+        landscape_ = landscape;
+        ++page_;
+        const double left = geometry.margin;
+        double y = geometry.margin;
+        painter.setPen(Qt::black);
+        painter.setFont(title_);
+        painter.drawText(point(left, y + ascent(title_)), title);
+        y += geometry.title_height;
+        painter.setFont(info_);
+        for (const QString& line : info) {
+            painter.drawText(point(left, y + ascent(info_)), line);
+            y += geometry.info_height;
+        }
+        return true;
+    }
+
+    // "{page} / {pages}" in the middle, the output date ending at right.
+    void footer(const PageGeometry& geometry, double right) {
+        painter.setPen(Qt::black);
+        painter.setFont(table[0]);
+        const double baseline = geometry.page_height - geometry.margin - geometry.footer_height +
+                                geometry.line_height + ascent(table[0]) / 2;
+        // The parts set apart by more than a space's width: text readers that place words by
+        // their gaps would otherwise give "1/2".
+        const QString parts[] = {QString::number(page_), QStringLiteral("/"),
+                                 QString::number(total_)};
+        const double gap = text_width(QStringLiteral("0"), false, measure);
+        double width = 2 * gap;
+        for (const QString& part : parts)
+            width += text_width(part, false, measure);
+        double x = geometry.page_width / 2 - width / 2;
+        for (const QString& part : parts) {
+            painter.drawText(point(x, baseline), part);
+            x += text_width(part, false, measure) + gap;
+        }
+        const QString date = QStringLiteral("出力日: ") + output_date_;
+        painter.drawText(point(right - text_width(date, false, measure), baseline), date);
+    }
+
+    double ascent(const QFont& font) const {
+        return measure.metrics(font.bold()).ascent() * font.pointSizeF() / TABLE_POINTS / UNIT;
+    }
+
+    QPainter& painter;
+    const FontMeasure& measure;
+    const QFont table[2];
+
+  private:
+    QPdfWriter& writer_;
+    bool landscape_;
+    const int total_;
+    const QString output_date_;
+    const Progress& progress_;
+    const QFont info_;
+    const QFont title_;
+    int page_ = 0;
+    bool failed_ = false;
+    bool stopped_ = false;
+};
+
+// Draws one section's pages: the header row on each, then the rows as the flow places them.
+class TablePainter : public PageSink {
+  public:
+    TablePainter(Pages& pages, const Section& section, const PageGeometry& geometry)
+        : pages_(pages), painter_(pages.painter), section_(section), geometry_(geometry) {
         double x = geometry.margin;
-        for (const auto& column : header.columns) {
+        for (const auto& column : section.header.columns) {
             edges_.push_back(x);
             x += column.width;
         }
         edges_.push_back(x);
     }
 
-    bool failed() const { return failed_; }
-
-    bool begin_page(int page) override {
-        if (page > 1 && !writer_.newPage()) {
-            failed_ = true;
-            return false;
-        }
+    bool begin_page(int) override {
+        const ReportHeader& header = section_.header;
+        if (!pages_.start(header.title, header.info, geometry_, section_.landscape)) return false;
         const double left = geometry_.margin;
-        double y = geometry_.margin;
-        painter_.setPen(Qt::black);
-        painter_.setFont(title_);
-        painter_.drawText(point(left, y + ascent(title_)), header_.title);
-        y += geometry_.title_height;
-        painter_.setFont(info_);
-        for (const QString& line : header_.info) {
-            painter_.drawText(point(left, y + ascent(info_)), line);
-            y += geometry_.info_height;
-        }
-
         const double top = geometry_.header_row_top();
         const double height = geometry_.body_top() - top;
         painter_.fillRect(rect(left, top, geometry_.table_width(), height),
                           grid::HEADER_BACKGROUND);
-        painter_.setFont(table_[1]);
-        for (std::size_t c = 0; c < header_.columns.size(); ++c) {
-            const QString& text = header_.columns[c].header;
-            const double width = text_width(text, true, measure_);
-            const double x = edges_[c] + (header_.columns[c].width - width) / 2;
-            painter_.drawText(point(x, top + geometry_.cell_padding + ascent(table_[1])), text);
+        const QFont& bold = pages_.table[1];
+        painter_.setFont(bold);
+        for (std::size_t c = 0; c < header.columns.size(); ++c) {
+            const QString& text = header.columns[c].header;
+            const double width = text_width(text, true, pages_.measure);
+            const double x = edges_[c] + (header.columns[c].width - width) / 2;
+            painter_.drawText(point(x, top + geometry_.cell_padding + pages_.ascent(bold)), text);
         }
         rule_row(top, height, true, true);
         table_bottom_ = top + height;
@@ -153,81 +251,58 @@ class PagePainter : public PageSink {
                               point(edges_.back(), table_bottom_));
             return;
         }
-        const double left = geometry_.margin;
-        const double width = geometry_.table_width();
-        if (row.style == RowStyle::subtotal)
-            painter_.fillRect(rect(left, placed.top, width, placed.height),
-                              grid::SUBTOTAL_BACKGROUND);
-        else if (row.style == RowStyle::total || row.style == RowStyle::total_unbalanced)
-            painter_.fillRect(rect(left, placed.top, width, placed.height),
-                              grid::HEADER_BACKGROUND);
-
+        fill_row(row.style, placed);
         const bool bold = is_bold(row.style);
-        const QFont& font = table_[bold ? 1 : 0];
+        const QFont& font = pages_.table[bold ? 1 : 0];
         painter_.setFont(font);
         painter_.setPen(row.style == RowStyle::total_unbalanced ? QColor(Qt::red)
                                                                 : QColor(Qt::black));
-        const double baseline = placed.top + geometry_.cell_padding + ascent(font);
+        const double baseline = placed.top + geometry_.cell_padding + pages_.ascent(font);
         const bool heading = row.style == RowStyle::heading;
-        const std::size_t cells = heading ? 1 : header_.columns.size();
+        const std::size_t cells = heading ? 1 : section_.header.columns.size();
         for (std::size_t c = 0; c < cells; ++c) {
-            const QStringList& lines = (*placed.lines)[c];
             const double cell_left = edges_[c];
             const double cell_right = heading ? edges_.back() : edges_[c + 1];
-            const Align align = heading ? Align::left : header_.columns[c].align;
+            const Align align = heading ? Align::left : section_.header.columns[c].align;
+            const QStringList& lines = (*placed.lines)[c];
             const int last =
                 std::min(static_cast<int>(lines.size()), placed.first_line + placed.line_count);
             for (int i = placed.first_line; i < last; ++i) {
-                const QString& text = lines[i];
-                if (text.isEmpty()) continue;
+                if (lines[i].isEmpty()) continue;
                 const double y = baseline + (i - placed.first_line) * geometry_.line_height;
-                double x = cell_left + geometry_.cell_padding;
-                if (align != Align::left) {
-                    const double room = cell_right - cell_left - text_width(text, bold, measure_);
-                    x = align == Align::right
-                            ? cell_right - geometry_.cell_padding - text_width(text, bold, measure_)
-                            : cell_left + room / 2;
-                }
-                painter_.drawText(point(x, y), text);
+                painter_.drawText(point(text_left(lines[i], bold, align, cell_left, cell_right), y),
+                                  lines[i]);
             }
         }
         rule_row(placed.top, placed.height, !heading, placed.ruled_above);
         table_bottom_ = placed.top + placed.height;
     }
 
-    void end_page(int page) override {
+    void end_page(int) override {
         // Rows rule only above themselves, so that a group's lines run on without one.
         painter_.setPen(QPen(RULE, 0.5 * UNIT));
         painter_.drawLine(point(edges_.front(), table_bottom_),
                           point(edges_.back(), table_bottom_));
-        painter_.setPen(Qt::black);
-        painter_.setFont(table_[0]);
-        const double baseline = geometry_.page_height - geometry_.margin - geometry_.footer_height +
-                                geometry_.line_height + ascent(table_[0]) / 2;
-        // "{page} / {pages}", its parts set apart by more than a space's width: text readers
-        // that place words by their gaps would otherwise give "1/2".
-        const QString parts[] = {QString::number(page), QStringLiteral("/"),
-                                 QString::number(pages_)};
-        const double gap = text_width(QStringLiteral("0"), false, measure_);
-        double width = 2 * gap;
-        for (const QString& part : parts)
-            width += text_width(part, false, measure_);
-        double x = geometry_.page_width / 2 - width / 2;
-        for (const QString& part : parts) {
-            painter_.drawText(point(x, baseline), part);
-            x += text_width(part, false, measure_) + gap;
-        }
-        const QString date = QStringLiteral("出力日: ") + output_date_;
-        painter_.drawText(point(edges_.back() - text_width(date, false, measure_), baseline), date);
+        pages_.footer(geometry_, edges_.back());
     }
 
   private:
-    static QPointF point(double x, double y) { return QPointF(x * UNIT, y * UNIT); }
-    static QRectF rect(double x, double y, double w, double h) {
-        return QRectF(x * UNIT, y * UNIT, w * UNIT, h * UNIT);
+    void fill_row(RowStyle style, const PlacedRow& placed) {
+        const double left = geometry_.margin;
+        const double width = geometry_.table_width();
+        if (style == RowStyle::subtotal)
+            painter_.fillRect(rect(left, placed.top, width, placed.height),
+                              grid::SUBTOTAL_BACKGROUND);
+        else if (style == RowStyle::total || style == RowStyle::total_unbalanced)
+            painter_.fillRect(rect(left, placed.top, width, placed.height),
+                              grid::HEADER_BACKGROUND);
     }
-    double ascent(const QFont& font) const {
-        return measure_.metrics(font.bold()).ascent() * font.pointSizeF() / TABLE_POINTS / UNIT;
+
+    double text_left(const QString& text, bool bold, Align align, double left, double right) const {
+        if (align == Align::left) return left + geometry_.cell_padding;
+        const double width = text_width(text, bold, pages_.measure);
+        if (align == Align::right) return right - geometry_.cell_padding - width;
+        return left + (right - left - width) / 2;
     }
 
     void rule_row(double top, double height, bool columns, bool above) {
@@ -243,19 +318,12 @@ class PagePainter : public PageSink {
             painter_.drawLine(point(edges_[c], top), point(edges_[c], top + height));
     }
 
-    QPdfWriter& writer_;
+    Pages& pages_;
     QPainter& painter_;
-    const ReportHeader& header_;
+    const Section& section_;
     const PageGeometry& geometry_;
-    const FontMeasure& measure_;
-    const int pages_;
-    const QString output_date_;
-    const QFont table_[2];
-    const QFont info_;
-    const QFont title_;
     std::vector<double> edges_;
     double table_bottom_ = 0;
-    bool failed_ = false;
 };
 
 // Passes the writer's output on to the file, and from hold() on keeps it instead, so that the
@@ -291,100 +359,148 @@ class HeldTail : public QIODevice {
     QByteArray held_;
 };
 
-// Feeds a pass's rows to its flow, asking progress every so many rows whether to go on.
+// Feeds a pass's rows to its flow, asking every so many rows whether to go on.
 class Pass {
   public:
-    Pass(PageFlow& flow, const Progress& progress, std::int64_t total)
-        : flow_(flow), progress_(progress), total_(total) {}
+    Pass(PageFlow& flow, std::function<bool(std::int64_t done)> going)
+        : flow_(flow), going_(std::move(going)) {}
 
     bool operator()(const Row& row) {
         ++done_;
-        if (progress_ && done_ % 64 == 0 && !progress_(done_, total_)) {
+        if (done_ % 64 == 0 && !going_(done_)) {
             stopped_ = true;
             return false;
         }
         return flow_.add(row);
     }
-    std::int64_t done() const { return done_; }
     bool stopped() const { return stopped_; }
 
   private:
     PageFlow& flow_;
-    const Progress& progress_;
-    std::int64_t total_;
+    std::function<bool(std::int64_t)> going_;
     std::int64_t done_ = 0;
     bool stopped_ = false;
 };
 
+struct Counted {
+    int pages = 0;
+    bool stopped = false;
+};
+
+// Lays out every section without drawing, for the number of pages.
+bookkeeping::Result<Counted> count_pages(const Document& document, const FontMeasure& measure,
+                                         double line_height, const Progress& progress) {
+    Counted counted{static_cast<int>(document.whole_pages.size())};
+    for (const Section& section : document.sections) {
+        PageCounter counter;
+        PageFlow flow(geometry_for(section.landscape, section.header.info.size(), line_height),
+                      section.header.columns, measure, counter, section.rows->carry());
+        Pass pass(flow, [&](std::int64_t done) { return !progress || progress(done, 0); });
+        const auto read = section.rows->each_row(std::ref(pass));
+        if (!read) return read.failure();
+        if (pass.stopped()) return Counted{0, true};
+        flow.finish();
+        counted.pages += flow.pages();
+    }
+    return counted;
+}
+
+// Draws every section, then the whole pages; a row source's failure ends the drawing.
+bookkeeping::Status draw_pages(const Document& document, Pages& pages, double line_height) {
+    for (const Section& section : document.sections) {
+        const PageGeometry geometry =
+            geometry_for(section.landscape, section.header.info.size(), line_height);
+        TablePainter painter(pages, section, geometry);
+        PageFlow flow(geometry, section.header.columns, pages.measure, painter,
+                      section.rows->carry());
+        Pass pass(flow, [&pages](std::int64_t) { return pages.going(); });
+        auto drawn = section.rows->each_row(std::ref(pass));
+        if (!drawn) return drawn;
+        if (pass.stopped() || pages.ended() || !flow.finish()) return bookkeeping::Done{};
+    }
+    for (const WholePage& whole : document.whole_pages) {
+        const PageGeometry geometry = geometry_for(whole.landscape, whole.info.size(), line_height);
+        if (!pages.start(whole.title, whole.info, geometry, whole.landscape)) break;
+        const double top = geometry.header_row_top();
+        pages.painter.save();
+        pages.painter.setFont(pages.table[0]);
+        whole.paint(
+            pages.painter,
+            rect(geometry.margin, top, geometry.table_width(), geometry.body_bottom() - top), UNIT);
+        pages.painter.restore();
+        pages.footer(geometry, geometry.page_width - geometry.margin);
+    }
+    return bookkeeping::Done{};
+}
+
+bool first_landscape(const Document& document) {
+    if (!document.sections.empty()) return document.sections.front().landscape;
+    return !document.whole_pages.empty() && document.whole_pages.front().landscape;
+}
+
 }  // namespace
 
-bookkeeping::Result<Outcome> write_report_pdf(const QString& path, const ReportHeader& header,
-                                              RowSource& rows, const QString& output_date,
-                                              const Progress& progress) {
-    QSaveFile file(path);
+double table_width(bool landscape) {
+    return geometry_for(landscape, 0, 0).table_width();
+}
+
+bookkeeping::Result<Outcome> write_pdf(const QString& db_path, const QString& path,
+                                       const Document& document, const QString& output_date,
+                                       const Progress& progress) {
+    const storage::ExportTarget target = storage::export_target(path, db_path);
+    if (!target.refusal.isEmpty()) return write_failure(target.refusal);
+    QSaveFile file(target.path);
     if (!file.open(QIODevice::WriteOnly)) return write_failure(file.errorString());
-    const auto give_up = [&file] {
+    const auto fail = [&file](const QString& reason) {
         file.cancelWriting();
-        return Outcome::stopped;
+        return write_failure(reason);
     };
     {
         HeldTail output(file);
         QPdfWriter writer(&output);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+        const bool landscape = first_landscape(document);
+        writer.setPageLayout(page_layout(landscape));
         writer.setResolution(RESOLUTION);
-        writer.setTitle(header.title);
+        writer.setTitle(document.title);
         writer.setCreator(QStringLiteral("Plovane"));
-
         const FontMeasure measure(font_of(TABLE_POINTS, false), font_of(TABLE_POINTS, true),
                                   &writer);
-        PageGeometry geometry;
-        geometry.info_lines = static_cast<int>(header.info.size());
-        geometry.line_height = measure.metrics(false).height() / UNIT;
-
-        PageCounter counter;
-        PageFlow count(geometry, header.columns, measure, counter, rows.carry());
-        Pass counting(count, progress, 0);
-        const auto counted = rows.each_row(std::ref(counting));
-        if (!counted) {
-            give_up();
-            return counted.failure();
-        }
-        if (counting.stopped()) return give_up();
-        count.finish();
+        const double line_height = measure.metrics(false).height() / UNIT;
+        const auto counted = count_pages(document, measure, line_height, progress);
+        if (!counted || counted->stopped) file.cancelWriting();
+        if (!counted) return counted.failure();
+        if (counted->stopped) return Outcome::stopped;
 
         QPainter painter;
-        if (!painter.begin(&writer)) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return write_failure(reason);
-        }
-        PagePainter pages(writer, painter, header, geometry, measure, count.pages(), output_date);
-        PageFlow flow(geometry, header.columns, measure, pages, rows.carry());
-        Pass drawing(flow, progress, counting.done());
-        const auto drawn = rows.each_row(std::ref(drawing));
-        if (drawn && !drawing.stopped() && !pages.failed()) flow.finish();
+        if (!painter.begin(&writer)) return fail(file.errorString());
+        Pages pages(writer, painter, measure, landscape, counted->pages, output_date, progress);
+        const auto drawn = draw_pages(document, pages, line_height);
         output.hold();
         painter.end();
         if (!drawn) {
-            give_up();
+            file.cancelWriting();
             return drawn.failure();
         }
-        if (pages.failed()) {
-            const QString reason = file.errorString();
+        if (pages.failed()) return fail(file.errorString());
+        if (pages.stopped()) {
             file.cancelWriting();
-            return write_failure(reason);
+            return Outcome::stopped;
         }
-        if (drawing.stopped()) return give_up();
-        if (!output.release()) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            return write_failure(reason);
-        }
+        if (!output.release()) return fail(file.errorString());
     }
     if (progress) progress(1, 1);
     if (!file.commit()) return write_failure(file.errorString());
     return Outcome::written;
+}
+
+bookkeeping::Result<Outcome> write_report_pdf(const QString& db_path, const QString& path,
+                                              const ReportHeader& header, RowSource& rows,
+                                              const QString& output_date,
+                                              const Progress& progress) {
+    Document document;
+    document.title = header.title;
+    document.sections.push_back({header, &rows, false});
+    return write_pdf(db_path, path, document, output_date, progress);
 }
 
 }  // namespace pdf

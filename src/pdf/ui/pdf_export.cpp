@@ -6,7 +6,7 @@
 #include "pdf/ui/pdf_document.h"
 #include "reports/ledger.h"
 #include "reports/trial_balance.h"
-#include "storage/paths.h"
+#include "storage/owned_files.h"
 #include "widgets/dialogs.h"
 
 #include <QAction>
@@ -35,7 +35,7 @@ std::optional<Outcome> write_with_progress(QWidget* owner, const ViewContext& ct
     bookkeeping::Result<Outcome> written = Outcome::stopped;
     ctx.dialogs->run_busy(
         owner, QStringLiteral("PDFを出力しています..."), Stoppable::yes, [&](BusyProgress& busy) {
-            written = write_report_pdf(path, header, rows, today,
+            written = write_report_pdf(ctx.db_path, path, header, rows, today,
                                        [&busy](std::int64_t done, std::int64_t total) {
                                            return busy.advance(done, total);
                                        });
@@ -71,11 +71,13 @@ std::optional<QString> ask_pdf_path(QWidget* owner, const ViewContext& ctx,
     auto path = ctx.dialogs->save_file(owner, dialog_title, pdf_file_types(),
                                        QStringLiteral(".pdf"), proposed_name);
     if (!path) return std::nullopt;
-    // The file takes the chosen name's place when complete.
-    if (storage::is_application_database(*path, ctx.db_path)) {
-        ctx.dialogs->message(owner, MessageKind::error, QStringLiteral("エクスポートエラー"),
-                             QStringLiteral("PDFファイルの書き込み中にエラーが発生しました: "
-                                            "アプリのデータベースには保存できません"));
+    // The file takes the chosen name's place when complete, so a file the program owns is
+    // refused before the long read; the writer asks again.
+    const storage::ExportTarget target = storage::export_target(*path, ctx.db_path);
+    if (!target.refusal.isEmpty()) {
+        ctx.dialogs->message(
+            owner, MessageKind::error, QStringLiteral("エクスポートエラー"),
+            QStringLiteral("PDFファイルの書き込み中にエラーが発生しました: ") + target.refusal);
         return std::nullopt;
     }
     return path;

@@ -29,11 +29,12 @@ Axis axis_for(double low, double high) {
     low = std::min(low, 0.0);
     high = std::max(high, 0.0);
     if (high - low <= 0) high = low + 1;
-    const double raw = (high - low) / 5;
+    // Amounts are whole yen: no step below one.
+    const double raw = std::max((high - low) / 5, 1.0);
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     const double norm = raw / magnitude;
     const double step = (norm <= 1 ? 1 : norm <= 2 ? 2 : norm <= 5 ? 5 : 10) * magnitude;
-    return {std::floor(low / step) * step, std::ceil(high / step) * step, std::max(step, 1.0)};
+    return {std::floor(low / step) * step, std::ceil(high / step) * step, step};
 }
 
 // A tick is a step of 1, 2 or 5 times a power of ten, so its digits are exact at any size.
@@ -76,14 +77,24 @@ void paint_legend(QPainter& painter, const QRectF& area, double pixel) {
     }
 }
 
-// The plot's frame and the values it spans.
+// The plot's frame and the values it spans; flat when every value is zero, which has no scale.
 struct Plot {
     QRectF rect;
     Axis axis;
+    bool flat = false;
     double y_of(double value) const {
         return rect.bottom() - (value - axis.low) / (axis.high - axis.low) * rect.height();
     }
 };
+
+bool all_zero(const statements::MonthlyTrend& trend) {
+    for (const auto* series : {&trend.revenue, &trend.expense, &trend.net}) {
+        for (const auto& value : *series) {
+            if (!value.is_zero()) return false;
+        }
+    }
+    return true;
+}
 
 // The axis that holds every month's revenue, expense and net, and zero.
 Axis axis_of(const statements::MonthlyTrend& trend) {
@@ -102,7 +113,8 @@ Axis axis_of(const statements::MonthlyTrend& trend) {
 
 void paint_ticks(QPainter& painter, const Plot& plot, const QFontMetricsF& metrics, double pixel) {
     const Axis& axis = plot.axis;
-    for (double tick = axis.low; tick <= axis.high + axis.step / 2; tick += axis.step) {
+    const double last = plot.flat ? axis.low : axis.high + axis.step / 2;
+    for (double tick = axis.low; tick <= last; tick += axis.step) {
         const double y = plot.y_of(tick);
         painter.setPen(QPen(std::fabs(tick) < axis.step / 2 ? AXIS_COLOUR : GRID_COLOUR, pixel));
         painter.drawLine(QPointF(plot.rect.left(), y), QPointF(plot.rect.right(), y));
@@ -127,6 +139,7 @@ QPainterPath paint_months(QPainter& painter, const Plot& plot,
     const double name_width = metrics.horizontalAdvance(QStringLiteral("0000年00月")) + 8 * pixel;
     const auto every = static_cast<std::size_t>(std::max(1.0, std::ceil(name_width / slot)));
     QPainterPath net_line;
+    double names_end = -std::numeric_limits<double>::infinity();
     for (std::size_t m = 0; m < months; ++m) {
         const double left = plot.rect.left() + slot * static_cast<double>(m);
         const double centre = left + slot / 2;
@@ -144,11 +157,17 @@ QPainterPath paint_months(QPainter& painter, const Plot& plot,
         else
             net_line.lineTo(point);
         if (m % every == 0) {
-            painter.setPen(Qt::black);
             const QString& name = trend.months[m];
-            painter.drawText(QPointF(centre - metrics.horizontalAdvance(name) / 2,
-                                     plot.rect.bottom() + metrics.height()),
-                             name);
+            // Kept within the plot's width, clear of the amounts on its left; a name the
+            // shift would push into the one before is left out.
+            const double width = metrics.horizontalAdvance(name);
+            const double x = std::clamp(centre - width / 2, plot.rect.left(),
+                                        std::max(plot.rect.left(), plot.rect.right() - width));
+            if (x >= names_end) {
+                painter.setPen(Qt::black);
+                painter.drawText(QPointF(x, plot.rect.bottom() + metrics.height()), name);
+                names_end = x + width + 8 * pixel;
+            }
         }
     }
     return net_line;
@@ -174,19 +193,25 @@ void paint_monthly_chart(QPainter& painter, const QRectF& area,
     const QFontMetricsF metrics(painter.font(), painter.device());
     const std::size_t months = trend.months.size();
     const Axis axis = axis_of(trend);
-    double label_width = 0;
-    for (double tick = axis.low; tick <= axis.high + axis.step / 2; tick += axis.step)
+    const bool flat = all_zero(trend);
+    double label_width = metrics.horizontalAdvance(tick_text(0));
+    for (double tick = axis.low; !flat && tick <= axis.high + axis.step / 2; tick += axis.step)
         label_width = std::max(label_width, metrics.horizontalAdvance(tick_text(tick)));
     paint_legend(painter, area, pixel);
     const Plot plot{
         QRectF(area.left() + label_width + 8 * pixel, area.top() + metrics.height() * 1.6,
                area.width() - label_width - 16 * pixel, area.height() - metrics.height() * 3.0),
-        axis};
+        axis, flat};
     if (plot.rect.width() <= 10 * pixel || plot.rect.height() <= 10 * pixel) {
         painter.restore();
         return;
     }
     paint_ticks(painter, plot, metrics, pixel);
+    if (flat) {
+        painter.setPen(AXIS_COLOUR);
+        painter.drawText(plot.rect, Qt::AlignCenter,
+                         QStringLiteral("この期間の収益と費用はありません"));
+    }
     if (months == 0) {
         painter.restore();
         return;

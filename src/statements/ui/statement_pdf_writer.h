@@ -22,14 +22,10 @@ struct StatementPdf {
     bool landscape = false;
 };
 
-// The width a table of the document's orientation has, in points.
-double pdf_table_width(bool landscape);
-
-// Writes the document as an A4 PDF in the report font: every page with the title, the info
-// lines, the table's header row and "{page} / {pages}" beside the output date. Pages are counted
-// before they are drawn, through the same page flow. The file takes path's place only when
-// complete. Failure: "エクスポートエラー".
-bookkeeping::Result<pdf::Outcome> write_statement_pdf(const QString& path, const StatementPdf& doc,
+// Writes the document through the program's PDF writer: a section per table, then the chart's
+// page. Failure: "エクスポートエラー".
+bookkeeping::Result<pdf::Outcome> write_statement_pdf(const QString& db_path, const QString& path,
+                                                      const StatementPdf& doc,
                                                       const QString& output_date,
                                                       const bookkeeping::Progress& progress = {});
 

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -32,6 +33,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,7 +56,7 @@ class ColumnFit : public QObject {
         const int columns = view_->model()->columnCount();
         if (columns == 0) return;
         const int width = view_->viewport()->width();
-        const int unit = std::max(width / (columns + 1), 110);
+        const int unit = std::max({width / (columns + 1), 110, widest_figure()});
         auto* header = view_->horizontalHeader();
         header->resizeSection(0, 2 * unit);
         for (int c = 1; c < columns; ++c)
@@ -64,6 +67,22 @@ class ColumnFit : public QObject {
     }
 
   private:
+    // The width the largest figure needs, in bold as totals are drawn, with the cell's margins.
+    int widest_figure() const {
+        QFont bold = view_->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        const QAbstractItemModel* model = view_->model();
+        int widest = 0;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            for (int c = 1; c < model->columnCount(); ++c) {
+                const QString text = model->index(r, c).data().toString();
+                widest = std::max(widest, metrics.horizontalAdvance(text));
+            }
+        }
+        return widest + 24;
+    }
+
     QTableView* view_;
 };
 
@@ -328,10 +347,19 @@ void StatementsWindow::refresh_tables() {
     monthly_chart->set_trend(trend);
     QString caption = QStringLiteral("%1　期間: %2 〜 %3")
                           .arg(book_name(), current.period.start, current.period.end);
-    if (previous)
+    if (previous && (income_compare_box->isChecked() || balance_compare_box->isChecked()))
         caption += QStringLiteral("　（前期: %1 〜 %2）")
                        .arg(previous->period.start, previous->period.end);
     period_caption->setText(caption);
+}
+
+QStringList StatementsWindow::info_lines() const {
+    const int tab = tabs->currentIndex();
+    const bool compared =
+        shown_->size() > 1 && ((tab == income_tab && income_compare_box->isChecked()) ||
+                               (tab == balance_tab && balance_compare_box->isChecked()));
+    return statements::pdf_info(book_name(), shown_->front().period,
+                                compared ? std::optional((*shown_)[1].period) : std::nullopt);
 }
 
 QString StatementsWindow::book_name() const {
@@ -363,8 +391,8 @@ void StatementsWindow::export_csv() {
         this, title + QStringLiteral("をCSVエクスポート"), csv_file_types(), QStringLiteral(".csv"),
         bookkeeping::report_file_name(book_name(), {title}, QStringLiteral(".csv")));
     if (!path) return;
-    const auto written =
-        statements::export_statement_csv(ctx_.db_path, *path, current_model()->table());
+    const auto written = statements::export_statement_csv(ctx_.db_path, *path,
+                                                          current_model()->table(), info_lines());
     if (!written) {
         report(*ctx_.dialogs, this, written.failure());
         return;
@@ -386,28 +414,23 @@ void StatementsWindow::export_pdf() {
         bookkeeping::report_file_name(book_name(), {title}, QStringLiteral(".pdf")));
     if (!path) return;
     const auto& current = shown_->front();
-    const bool compared =
-        shown_->size() > 1 && ((tab == income_tab && income_compare_box->isChecked()) ||
-                               (tab == balance_tab && balance_compare_box->isChecked()));
     statements::StatementPdf doc;
     doc.title = title;
-    doc.info = statements::pdf_info(book_name(), current.period,
-                                    compared ? std::optional((*shown_)[1].period) : std::nullopt);
+    doc.info = info_lines();
     doc.landscape = tab == monthly_tab;
-    doc.tables =
-        statements::pdf_tables(current_model()->table(), statements::pdf_table_width(doc.landscape),
-                               doc.landscape ? 12 : 8);
+    doc.tables = statements::pdf_tables(current_model()->table(), pdf::table_width(doc.landscape),
+                                        doc.landscape ? 12 : 8);
     const auto trend = statements::monthly_trend(current);
     if (tab == monthly_tab) doc.chart = &trend;
     bookkeeping::Result<pdf::Outcome> written = pdf::Outcome::stopped;
-    ctx_.dialogs->run_busy(this, QStringLiteral("PDFを出力しています..."), Stoppable::yes,
-                           [&](BusyProgress& busy) {
-                               written = statements::write_statement_pdf(
-                                   *path, doc, bookkeeping::to_date_text(QDate::currentDate()),
-                                   [&busy](std::int64_t done, std::int64_t total) {
-                                       return busy.advance(done, total);
-                                   });
-                           });
+    ctx_.dialogs->run_busy(
+        this, QStringLiteral("PDFを出力しています..."), Stoppable::yes, [&](BusyProgress& busy) {
+            written = statements::write_statement_pdf(
+                ctx_.db_path, *path, doc, bookkeeping::to_date_text(QDate::currentDate()),
+                [&busy](std::int64_t done, std::int64_t total) {
+                    return busy.advance(done, total);
+                });
+        });
     if (!written) {
         report(*ctx_.dialogs, this, written.failure());
         return;

@@ -77,6 +77,9 @@ class StatementsWindow : public QDialog {
     void refresh_tables();
     StatementTableModel* current_model() const;
     QString book_name() const;
+    // The book and the period (and the year compared with, where the tab compares), as the
+    // exports head the statement.
+    QStringList info_lines() const;
 
     BookId book_;
     ViewContext ctx_;

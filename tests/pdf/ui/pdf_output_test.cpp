@@ -8,7 +8,10 @@
 #include "reports/ui/ledger_table_model.h"
 #include "reports/ui/trial_balance_frame.h"
 #include "reports/ui/trial_balance_table_model.h"
+#include "statements/ui/statement_pdf_writer.h"
 #include "support/core_fixture.h"
+#include "support/core_owned_targets.h"
+#include "support/ui_pdf_fonts.h"
 #include "support/ui_scripted_dialogs.h"
 #include "widgets/date_picker.h"
 
@@ -97,30 +100,6 @@ bool has_row(const QString& page, const QStringList& cells) {
     return false;
 }
 
-// Every font pdffonts lists is embedded as a subset and maps its glyphs back to text.
-void expect_every_font_embedded(const QString& path) {
-    const QStringList lines = run(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'));
-    ASSERT_GE(lines.size(), 3);
-    // The dashes under the header mark the columns: name, type, encoding, emb, sub, uni, ...
-    const QStringList dashes = lines[1].split(QLatin1Char(' '));
-    ASSERT_GE(dashes.size(), 6);
-    qsizetype at = 0;
-    std::vector<qsizetype> starts;
-    for (const QString& dash : dashes) {
-        starts.push_back(at);
-        at += dash.size() + 1;
-    }
-    int fonts = 0;
-    for (qsizetype i = 2; i < lines.size(); ++i) {
-        if (lines[i].trimmed().isEmpty()) continue;
-        ++fonts;
-        for (const std::size_t column : {3U, 4U, 5U})
-            EXPECT_EQ(lines[i].mid(starts[column], 3), QStringLiteral("yes"))
-                << dashes.size() << " " << lines[i].toStdString();
-    }
-    EXPECT_GE(fonts, 1);
-}
-
 // What every page repeats: the title, the header's lines, the table's header row, and the
 // page number with the output date.
 void expect_page_frame(const QString& path, const QString& title, const QStringList& info,
@@ -193,7 +172,7 @@ TEST_F(PdfOutputTest, JournalPagesHoldTheCsvRowsInOrderUnderARepeatedHeader) {
         path, QStringLiteral("仕訳帳"),
         {QStringLiteral("帳簿: テスト帳簿"), QStringLiteral("期間: 2024-01-01 から 2024-04-29")},
         {"仕訳ID", "日付", "摘要", "勘定コード", "勘定科目名", "借方金額", "貸方金額"});
-    expect_every_font_embedded(path);
+    testing_support::expect_every_font_embedded(path);
 
     // The lines of the CSV export, each entry's id and date on its first line only: the first
     // lines on the first page, the last on the last.
@@ -278,7 +257,7 @@ TEST_F(PdfOutputTest, LedgerPagesHoldTheShownRowsWithTheBalanceCarriedForward) {
                       {QStringLiteral("帳簿: テスト帳簿"), QStringLiteral("勘定科目: 現金"),
                        QStringLiteral("期間: 2024-01-01 から 2024-12-31")},
                       {"日付", "摘要", "借方", "貸方", "残高"});
-    expect_every_font_embedded(path);
+    testing_support::expect_every_font_embedded(path);
 
     const auto& model = *frame.ledger_model;
     const auto shown = [&model](int row) {
@@ -319,7 +298,7 @@ TEST_F(PdfOutputTest, TrialBalancePageHoldsTheMadeRows) {
     expect_page_frame(path, QStringLiteral("残高試算表"),
                       {QStringLiteral("帳簿: テスト帳簿"), QStringLiteral("2024-12-31 時点")},
                       {"借方残高", "勘定科目", "貸方残高"});
-    expect_every_font_embedded(path);
+    testing_support::expect_every_font_embedded(path);
     const QString text = page_text(path, 1);
     EXPECT_FALSE(text.contains(QStringLiteral("合計残高試算表")));
     const auto& model = *frame.trial_balance_model;
@@ -392,8 +371,9 @@ TEST_F(PdfOutputTest, TextTakenFromTheFileReadsAsWritten) {
                       {QStringLiteral("D"), 120, pdf::Align::center}};
     Characters rows;
     const QString path = file(QStringLiteral("characters.pdf"));
-    ASSERT_TRUE(pdf::write_report_pdf(path, header, rows, QStringLiteral("2026-12-17")).ok());
-    expect_every_font_embedded(path);
+    ASSERT_TRUE(
+        pdf::write_report_pdf(db.path(), path, header, rows, QStringLiteral("2026-12-17")).ok());
+    testing_support::expect_every_font_embedded(path);
 
     QStringList lines;
     for (int page = 1; page <= page_count(path); ++page)
@@ -447,11 +427,11 @@ TEST_F(PdfOutputTest, AStoppedOrFailedExportLeavesNoFileAndKeepsTheOldOne) {
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
             old.write("earlier");
         }
-        const auto outcome =
-            pdf::write_report_pdf(path, (*rows)->header(), **rows, QStringLiteral("2024-12-31"),
-                                  [&c](std::int64_t, std::int64_t total) {
-                                      return c.while_counting ? false : total == 0;
-                                  });
+        const auto outcome = pdf::write_report_pdf(db.path(), path, (*rows)->header(), **rows,
+                                                   QStringLiteral("2024-12-31"),
+                                                   [&c](std::int64_t, std::int64_t total) {
+                                                       return c.while_counting ? false : total == 0;
+                                                   });
         ASSERT_TRUE(outcome.ok());
         EXPECT_EQ(*outcome, pdf::Outcome::stopped);
         const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
@@ -479,6 +459,57 @@ TEST_F(PdfOutputTest, AStoppedOrFailedExportLeavesNoFileAndKeepsTheOldOne) {
     EXPECT_EQ(dialogs.take().value(1),
               QStringLiteral("error|エクスポートエラー|PDFファイルの書き込み中にエラーが発生しまし"
                              "た: アプリのデータベースには保存できません"));
+}
+
+// Both ways to a PDF go through the one writer, which refuses every file the program owns.
+TEST_F(PdfOutputTest, EveryWriterRefusesEveryFileTheProgramOwns) {
+    struct OneRow : pdf::RowSource {
+        bookkeeping::Status each_row(const std::function<bool(const pdf::Row&)>& visit) override {
+            pdf::Row row;
+            row.cells = {QStringLiteral("a")};
+            visit(row);
+            return bookkeeping::Done{};
+        }
+    };
+    pdf::ReportHeader header{QStringLiteral("表"), {}, {{QStringLiteral("A"), 100}}};
+    statements::StatementPdf statement;
+    statement.title = QStringLiteral("損益計算書");
+    statement.tables.push_back({header.columns, {}});
+    statement.tables[0].rows.emplace_back().cells = {QStringLiteral("売上")};
+    const struct {
+        const char* name;
+        std::function<bookkeeping::Result<pdf::Outcome>(const QString&)> write;
+    } writers[] = {
+        {"report",
+         [&](const QString& path) {
+             OneRow rows;
+             return pdf::write_report_pdf(db.path(), path, header, rows,
+                                          QStringLiteral("2026-12-18"));
+         }},
+        {"statement",
+         [&](const QString& path) {
+             return statements::write_statement_pdf(db.path(), path, statement,
+                                                    QStringLiteral("2026-12-18"));
+         }},
+    };
+    const auto targets = testing_support::owned_file_targets(db.path());
+    const auto before = testing_support::files_under(db.dir());
+    for (const auto& w : writers) {
+        for (const auto& t : targets) {
+            SCOPED_TRACE(std::string(w.name) + ": " + t.why);
+            const auto written = w.write(t.path);
+            if (t.refusal.isEmpty()) {
+                EXPECT_TRUE(written.ok());
+                EXPECT_TRUE(QFile::remove(t.path));
+            } else {
+                ASSERT_FALSE(written.ok());
+                EXPECT_EQ(
+                    written.failure().text,
+                    QStringLiteral("PDFファイルの書き込み中にエラーが発生しました: ") + t.refusal);
+            }
+            EXPECT_EQ(testing_support::files_under(db.dir()), before);
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "statements/ui/statement_table_model.h"
 #include "statements/ui/statements_window.h"
 #include "support/core_fixture.h"
+#include "support/ui_pdf_fonts.h"
 #include "support/ui_scripted_dialogs.h"
 #include "widgets/date_picker.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 bool have_poppler() {
     return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty() &&
            !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
 }
 
@@ -73,7 +75,8 @@ class StatementPdfOutput : public BookTest {
 };
 
 TEST_F(StatementPdfOutput, EachTabPrintsTheFiguresShownUnderItsTitleAndPeriod) {
-    if (!have_poppler()) GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are needed";
+    if (!have_poppler())
+        GTEST_SKIP() << "pdftotext, pdffonts and pdfinfo (poppler-utils) are needed";
     StatementsWindow w(&master, book, ViewContext{db.path(), &dialogs});
     w.pdf_button->click();
     EXPECT_EQ(dialogs.take(),
@@ -88,6 +91,7 @@ TEST_F(StatementPdfOutput, EachTabPrintsTheFiguresShownUnderItsTitleAndPeriod) {
               (QStringList{"save|損益計算書をPDFに出力|",
                            "information|成功|損益計算書をPDFに出力しました:\n" + income}));
     ASSERT_EQ(page_count(income), 1);
+    testing_support::expect_every_font_embedded(income);
     const QString text = page_text(income, 1);
     EXPECT_TRUE(text.contains("損益計算書"));
     EXPECT_TRUE(text.contains("帳簿:テスト帳簿"));
@@ -124,6 +128,15 @@ TEST_F(StatementPdfOutput, EachTabPrintsTheFiguresShownUnderItsTitleAndPeriod) {
     EXPECT_TRUE(chart.contains("月次推移表"));
     EXPECT_TRUE(chart.contains("収益合計"));
     EXPECT_TRUE(chart.contains("3/3"));
+    testing_support::expect_every_font_embedded(monthly);
+
+    // A year: its 合計 stays beside 2025年3月 rather than on a page of its own.
+    w.end_date_picker->set_date_text("2025-03-31");
+    w.show_button->click();
+    const QString year = export_tab(w, StatementsWindow::monthly_tab, "year.pdf");
+    dialogs.take();
+    ASSERT_EQ(page_count(year), 2);
+    EXPECT_TRUE(page_text(year, 1).contains("2025年2月2025年3月合計"));
 }
 
 }  // namespace

@@ -103,10 +103,10 @@ TEST_F(StatementsWindowTest, ShowsEveryTabForThePeriod) {
               (QStringList{"勘定科目", "前期繰越", "借方", "貸方", "残高"}));
     EXPECT_EQ(rows(*w->trial_balance_model),
               (QStringList{"資産////", "　現金/500/0/0/500", "　普通預金/0/3,000/1,200/1,800",
-                           "小計/500/3,000/1,200/2,300", "純資産////", "　繰越利益/500/0/0/500",
-                           "小計/500/0/0/500", "収益////", "　売上/0/0/3,000/3,000",
-                           "小計/0/0/3,000/3,000", "費用////", "　仕入/0/1,200/0/1,200",
-                           "小計/0/1,200/0/1,200", "合計//4,200/4,200/"}))
+                           "資産小計/500/3,000/1,200/2,300", "純資産////", "　繰越利益/500/0/0/500",
+                           "純資産小計/500/0/0/500", "収益////", "　売上/0/0/3,000/3,000",
+                           "収益小計/0/0/3,000/3,000", "費用////", "　仕入/0/1,200/0/1,200",
+                           "費用小計/0/1,200/0/1,200", "合計//4,200/4,200/"}))
         << "a book without settings keeps calendar years";
     EXPECT_EQ(
         rows(*w->income_model),
@@ -138,6 +138,13 @@ TEST_F(StatementsWindowTest, ComparisonAddsTheYearBeforeAndTheChange) {
     EXPECT_EQ(headers(*w->balance_model), (QStringList{"勘定科目", "当期", "前期", "増減"}));
     EXPECT_EQ(dialogs.busy_labels.size(), 2);
     EXPECT_TRUE(dialogs.take().isEmpty());
+    const QString year_before = QStringLiteral("（前期: 2023-01-01 〜 2023-12-31）");
+    EXPECT_TRUE(w->period_caption->text().contains(year_before));
+    w->income_compare_box->setChecked(false);
+    EXPECT_TRUE(w->period_caption->text().contains(year_before)) << "the balance sheet compares";
+    w->balance_compare_box->setChecked(false);
+    EXPECT_FALSE(w->period_caption->text().contains(QStringLiteral("前期")))
+        << "nothing compares any more";
     delete w;
 }
 
@@ -234,9 +241,12 @@ TEST_F(StatementsWindowTest, CsvOfTheCurrentTabThroughTheProgramsWriter) {
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QByteArray bytes = written.readAll();
-    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(
-        bytes.contains(QStringLiteral("勘定科目,金額\r\n売上高,\r\n'=売上,3000\r\n").toUtf8()));
+        bytes.startsWith(QByteArray("\xEF\xBB\xBF") +
+                         QStringLiteral("帳簿: テスト帳簿\r\n期間: 2024-01-01 〜 2024-12-31\r\n"
+                                        "\r\n勘定科目,金額\r\n売上高,\r\n'=売上,3000\r\n")
+                             .toUtf8()))
+        << bytes.toStdString();
     // The trial balance's file holds the rows on screen, 繰越利益 with them.
     w->tabs->setCurrentIndex(StatementsWindow::trial_balance_tab);
     const QString sheet = db.dir() + QStringLiteral("/tb.csv");
@@ -246,7 +256,8 @@ TEST_F(StatementsWindowTest, CsvOfTheCurrentTabThroughTheProgramsWriter) {
     QFile sheet_file(sheet);
     ASSERT_TRUE(sheet_file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(sheet_file.readAll().contains(
-        QStringLiteral("純資産,,,,\r\n繰越利益,500,0,0,500\r\n小計,500,0,0,500\r\n").toUtf8()));
+        QStringLiteral("純資産,,,,\r\n繰越利益,500,0,0,500\r\n純資産小計,500,0,0,500\r\n")
+            .toUtf8()));
     delete w;
 }
 
