@@ -674,11 +674,6 @@ void ImportWindow::show_counts() {
                        .arg(c.duplicate)
                        .arg(c.error)
                        .arg(c.checked);
-    importing::BalanceSummary balance;
-    for (const importing::ImportRow& row : plan.rows())
-        balance.add(row.balance_check);
-    if (const QString said = importing::balance_summary_text(balance); !said.isEmpty())
-        text += QStringLiteral("。") + said;
     if (carried_.kept > 0) {
         text += QStringLiteral("。手で選んだ %1 行分を引き継ぎました").arg(carried_.kept);
         if (carried_.dropped > 0)
@@ -688,6 +683,11 @@ void ImportWindow::show_counts() {
         text += QStringLiteral("。手で選んだ %1 行分は行が変わったため引き継げませんでした")
                     .arg(carried_.dropped);
     }
+    importing::BalanceSummary balance;
+    for (const importing::ImportRow& row : plan.rows())
+        balance.add(row.balance_check);
+    if (const QString said = importing::balance_summary_text(balance); !said.isEmpty())
+        text += QStringLiteral("。") + said;
     status_label->setText(text);
     import_button->setEnabled(c.checked > 0 && !(rebuild_timer_ && rebuild_timer_->isActive()));
 }

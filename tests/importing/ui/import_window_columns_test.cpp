@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,15 @@ class ImportWindowColumns : public BookTest {
         importing::start_import(import_window, &master, ctx, book, [] {});
         QCoreApplication::processEvents();
         dialogs.take();
-        return master.findChild<ImportWindow*>(QStringLiteral("ImportWindow"));
+        auto* w = master.findChild<ImportWindow*>(QStringLiteral("ImportWindow"));
+        if (w) {
+            EXPECT_TRUE(settled(w));
+        }
+        return w;
+    }
+    // The rows are planned on the pool.
+    static bool settled(ImportWindow* w) {
+        return QTest::qWaitFor([w] { return w->idle(); });
     }
     static QString state(ImportWindow* w, int row) {
         return w->rows_model->index(row, ImportRowsModel::STATE).data().toString();
@@ -65,6 +74,7 @@ TEST_F(ImportWindowColumns, TheAmountColumnsFollowTheHeaderAndTheBalanceCatchesA
     w->in_combo->setCurrentIndex(2);
     w->out_combo->setCurrentIndex(3);
     w->rebuild();
+    ASSERT_TRUE(settled(w));
     EXPECT_EQ(state(w, 1), QStringLiteral("エラー: 4行目：残高の変化と金額が合いません"
                                           "（残高の変化 -3,300、金額 +3,300）。"));
     EXPECT_TRUE(w->status_label->text().endsWith(
@@ -76,6 +86,7 @@ TEST_F(ImportWindowColumns, TheAmountColumnsFollowTheHeaderAndTheBalanceCatchesA
     EXPECT_EQ(w->in_combo->currentIndex(), 3);
     EXPECT_EQ(w->out_combo->currentIndex(), 2);
     w->rebuild();
+    ASSERT_TRUE(settled(w));
     EXPECT_EQ(state(w, 1), QStringLiteral("エラー: 4行目：相手勘定を選んでください。"));
     w->close();
 }
@@ -99,6 +110,7 @@ TEST_F(ImportWindowColumns, AnotherDelimiterGuessesTheColumnsAgain) {
     EXPECT_EQ(w->in_combo->currentIndex(), 3);
     EXPECT_EQ(w->out_combo->currentIndex(), 2);
     w->rebuild();
+    ASSERT_TRUE(settled(w));
     EXPECT_TRUE(w->status_label->text().endsWith(
         QStringLiteral("残高の変化とすべての金額が合っています。")));
     w->close();

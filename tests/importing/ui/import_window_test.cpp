@@ -294,7 +294,7 @@ TEST_F(ImportWindowTest, HandChoicesOutliveMappingChangesThatLeaveTheirRowsAlone
     EXPECT_EQ(w->status_label->text(),
               QStringLiteral("全 3 行（取込 2、重複の可能性 0、エラー 1）、チェック 2 行。"
                              "手で選んだ 3 行分を引き継ぎました（1 行分は行が変わったため"
-                             "引き継げませんでした）"));
+                             "引き継げませんでした）。残高の変化とすべての金額が合っています。"));
 
     // Another account for the statement: the same rows, every choice kept.
     w->account_combo->setCurrentText(QStringLiteral("101 - 現金"));
@@ -302,14 +302,15 @@ TEST_F(ImportWindowTest, HandChoicesOutliveMappingChangesThatLeaveTheirRowsAlone
     EXPECT_FALSE(checked(w, 0));
     EXPECT_EQ(cell(w, 1, ImportRowsModel::COUNTER_OR_AMOUNT), QStringLiteral("521 - 消耗品費"));
     EXPECT_TRUE(
-        w->status_label->text().endsWith(QStringLiteral("手で選んだ 3 行分を引き継ぎました")));
+        w->status_label->text().contains(QStringLiteral("手で選んだ 3 行分を引き継ぎました。")))
+        << w->status_label->text().toStdString();
 
     // A date column that reads otherwise changes every row: the choices go with them.
     w->date_combo->setCurrentIndex(1);
     ASSERT_TRUE(settled(w));
     EXPECT_TRUE(checked(w, 0));
-    EXPECT_TRUE(w->status_label->text().endsWith(
-        QStringLiteral("手で選んだ 3 行分は行が変わったため引き継げませんでした")))
+    EXPECT_TRUE(w->status_label->text().contains(
+        QStringLiteral("。手で選んだ 3 行分は行が変わったため引き継げませんでした")))
         << w->status_label->text().toStdString();
     w->date_combo->setCurrentIndex(0);
     ASSERT_TRUE(settled(w));
