@@ -450,8 +450,8 @@ Result<std::optional<LedgerOpening>> open_ledger(const QString& db_path,
 
             const std::string start = storage::utf8(ledger.start_date);
             const std::string end = storage::utf8(ledger.end_date);
-            const auto counter = storage::read_change_counter(db);
-            if (kept && counter && kept->book(book).usable() && is_plain_date(start) &&
+            const auto stamp = storage::read_database_stamp(db);
+            if (kept && stamp && kept->book(book).usable() && is_plain_date(start) &&
                 is_plain_date(end)) {
                 const BookMonths& book_months = kept->book(book);
                 static const std::map<std::string, MonthCell> none;
@@ -465,7 +465,7 @@ Result<std::optional<LedgerOpening>> open_ledger(const QString& db_path,
                 cursor.book = book;
                 cursor.account_id = account->id;
                 cursor.debit_normal = account->debit_normal;
-                cursor.change_counter = *counter;
+                cursor.stamp = *stamp;
                 cursor.start = start;
                 cursor.end = end;
                 cursor.balance = ledger.opening_balance;
@@ -510,8 +510,7 @@ Result<PageRead> read_ledger_page(const QString& db_path, LedgerCursor& cursor, 
     try {
         SQLite::Database db = storage::open_database(db_path);
         SQLite::Transaction snapshot(db);
-        const auto counter = storage::read_change_counter(db);
-        if (!counter || *counter != cursor.change_counter) return PageRead::changed;
+        if (storage::read_database_stamp(db) != cursor.stamp) return PageRead::changed;
         if (auto read = walk_lines(db, next, ledger, limit); !read) {
             ledger.transactions.resize(lines);
             ledger.texts.resize(texts);

@@ -4,6 +4,7 @@
 #include "bookkeeping/line_side.h"
 #include "bookkeeping/progress.h"
 #include "bookkeeping/result.h"
+#include "storage/database_stamp.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -89,7 +90,7 @@ struct LedgerCursor {
     BookId book{0};
     std::int64_t account_id = 0;
     bool debit_normal = false;
-    std::uint32_t change_counter = 0;
+    storage::DatabaseStamp stamp;  // the state the ledger was begun in
     std::string start;
     std::string end;
     std::vector<std::string> months;  // month texts with lines of the account, in order
