@@ -5,7 +5,7 @@
 #include "bench_support.h"
 #include "generator.h"
 
-#include "reports/ledger.h"
+#include "reports/ledger_pages.h"
 #include "reports/month_sums.h"
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/ledger_table_model.h"

@@ -3,7 +3,7 @@
 #include "bench_support.h"
 #include "generator.h"
 
-#include "reports/ledger.h"
+#include "reports/ledger_csv.h"
 #include "reports/month_sums.h"
 #include "reports/trial_balance.h"
 #include "reports/ui/ledger_frame.h"

@@ -31,8 +31,9 @@ BookId first_book(const QString& db_path) {
 std::vector<statements::PeriodSums> read(const QString& path, BookId book,
                                          const std::vector<statements::Period>& periods,
                                          statements::WithBefore with_before,
-                                         statements::ByMonth by_month) {
-    auto sums = statements::read_periods(path, book, periods, with_before, {}, by_month);
+                                         statements::ByMonth by_month, int first_month = 1) {
+    auto sums =
+        statements::read_periods(path, book, periods, with_before, first_month, {}, by_month);
     if (!sums || !*sums) throw std::runtime_error("read failed");
     return std::move(**sums);
 }
@@ -170,7 +171,9 @@ void BM_StatementWindowShow_Floor(benchmark::State& state) {
 }
 
 // 表示 with the month sums kept, over a year that starts and ends inside a month, so both
-// partial months are read from their lines; its floor is those two months' lines alone.
+// partial months are read from their lines; its floor is those two months' lines alone. The
+// fiscal year begins in April, the month the period starts in. (The other rows' calendar year
+// begins on their periods' first day.)
 const statements::Period SPLIT_YEAR{QStringLiteral("2023-04-16"), QStringLiteral("2024-04-15")};
 
 void BM_StatementWindowShowKept(benchmark::State& state) {
@@ -180,7 +183,7 @@ void BM_StatementWindowShowKept(benchmark::State& state) {
     std::size_t rows = 0;
     for (auto _ : state) {
         const auto sums = read(path, book, {SPLIT_YEAR, statements::year_before(SPLIT_YEAR)},
-                               WithBefore::yes, ByMonth::yes);
+                               WithBefore::yes, ByMonth::yes, 4);
         rows = statements::trial_balance_sheet(sums[0]).rows.size() +
                statements::income_statement(sums[0], &sums[1]).rows.size() +
                statements::balance_sheet(sums[0], &sums[1]).rows.size() +

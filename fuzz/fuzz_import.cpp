@@ -42,9 +42,8 @@ void check_round_trip(const std::vector<importing::CsvRecord>& records) {
     {
         bookkeeping::CsvWriter writer(buffer);
         for (const auto& r : records) {
-            // Blank records are skipped on reading, and a line end in a field is read as LF.
+            // Blank records are skipped on reading; a line end in a field comes back as written.
             if (r.fields.size() == 1 && r.fields[0].isEmpty()) continue;
-            if (r.fields.join(QString()).contains(u'\r')) continue;
             std::vector<bookkeeping::CsvField> fields(r.fields.begin(), r.fields.end());
             writer.record(fields);
             expected.push_back(r.fields);
@@ -68,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          {importing::TextEncoding::automatic, importing::TextEncoding::cp932}) {
         const auto decoded = importing::decode_text(bytes, encoding);
         if (!decoded) continue;
+        (void)importing::guess_delimiter(decoded->text);
         for (const QChar delimiter : {QChar(u','), QChar(u'\t')}) {
             const auto records = importing::read_records(decoded->text, delimiter);
             if (!records) continue;
@@ -80,6 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (delimiter == u',') check_round_trip(*records);
             const auto layout = importing::guess_layout(*records);
             (void)importing::read_statement_rows(*records, layout);
+            for (const auto kind :
+                 {importing::AmountColumns::in_and_out, importing::AmountColumns::signed_amount,
+                  importing::AmountColumns::with_direction}) {
+                (void)importing::read_statement_rows(
+                    *records, importing::guess_amount_columns(*records, layout, kind));
+            }
             const std::vector<importing::BookAccount> accounts{{AccountId{1}, 101, "現金"},
                                                                {AccountId{7}, 401, "売上"}};
             if (importing::is_journal_csv(*records))

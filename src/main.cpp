@@ -37,16 +37,13 @@ bool display_available() {
 // A database made elsewhere may lack our indexes; building them on a large book takes a while.
 // No window exists yet, so nothing can reach the database while the box is up.
 void ensure_indexes(Dialogs& dialogs, const QString& db_path) {
-    bookkeeping::Status built = bookkeeping::Done{};
-    dialogs.run_busy(
-        nullptr, QStringLiteral("データベースの索引を作成しています。しばらくお待ちください。"),
-        Stoppable::no, [&](BusyProgress& busy) {
-            built =
-                storage::ensure_indexes(db_path, [&busy](std::int64_t done, std::int64_t total) {
-                    return busy.advance(done, total);
-                });
-        });
-    if (!built) dialogs.diagnostic(built.failure().text);
+    const auto built =
+        run_busy_for(dialogs, nullptr,
+                     QStringLiteral("データベースの索引を作成しています。しばらくお待ちください。"),
+                     Stoppable::no, [&](const bookkeeping::Progress& progress) {
+                         return storage::ensure_indexes(db_path, progress);
+                     });
+    if (built && !*built) dialogs.diagnostic(built->failure().text);
 }
 
 }  // namespace

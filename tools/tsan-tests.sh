@@ -42,8 +42,8 @@ left_out=(
   # The future's shared state is written by the main thread when the watcher takes the future,
   # under the future's mutex locked inside QtCore, and reallocated by the pool thread when it
   # reports the count, under the same mutex.
-  JournalPageModelTest.TheFirstRowsAtOnceTheRestAndTheCountAfterAPaint
-  JournalPageModelTest.ACountThatShrankMeanwhileMovesBackOntoTheLastPage
+  JournalPageLoaderTest.TheFirstRowsAtOnceTheRestAndTheCountAfterAPaint
+  JournalPageLoaderTest.ACountThatShrankMeanwhileMovesBackOntoTheLastPage
 )
 ui_filter="*-$(
   IFS=:

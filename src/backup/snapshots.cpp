@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -126,22 +127,25 @@ SQLite::Database open_read_only(const QString& path) {
 // A stop between steps rolls the destination back and throws.
 void copy_pages(SQLite::Database& from, SQLite::Database& to, const Progress& progress,
                 const std::stop_token& stop = {}) {
-    sqlite3_backup* copy = sqlite3_backup_init(to.getHandle(), "main", from.getHandle(), "main");
+    // Finishing releases the source's lock and ends the destination's transaction, so it must
+    // happen on every way out, the throws included.
+    std::unique_ptr<sqlite3_backup, int (*)(sqlite3_backup*)> copy(
+        sqlite3_backup_init(to.getHandle(), "main", from.getHandle(), "main"),
+        sqlite3_backup_finish);
     if (!copy) throw SQLite::Exception(to.getHandle(), sqlite3_errcode(to.getHandle()));
     int rc = SQLITE_OK;
     while (rc == SQLITE_OK) {
-        if (stop.stop_requested()) {
-            sqlite3_backup_finish(copy);
-            throw std::runtime_error("中止しました");
-        }
-        rc = sqlite3_backup_step(copy, 1024);
+        if (stop.stop_requested()) throw std::runtime_error("中止しました");
+        rc = sqlite3_backup_step(copy.get(), 1024);
         if (progress) {
-            const int total = sqlite3_backup_pagecount(copy);
-            progress(total - sqlite3_backup_remaining(copy), total);
+            const int total = sqlite3_backup_pagecount(copy.get());
+            progress(total - sqlite3_backup_remaining(copy.get()), total);
         }
     }
-    sqlite3_backup_finish(copy);
-    if (rc != SQLITE_DONE) throw SQLite::Exception(to.getHandle(), rc);
+    if (rc != SQLITE_DONE) {
+        copy.reset();  // finishing is what puts the step's error message on the destination
+        throw SQLite::Exception(to.getHandle(), rc);
+    }
 }
 
 using SourceStamp = storage::DatabaseStamp;

@@ -123,7 +123,7 @@ void CsvWriter::record(const std::vector<CsvField>& fields) {
 }
 
 bool CsvWriter::flush() {
-    if (buffer_.isEmpty() || failed_) {
+    if (buffer_.isEmpty() || failed_ || abandoned_) {
         buffer_.clear();
         return !failed_;
     }
@@ -168,6 +168,10 @@ Status write_csv_file(const QString& db_path, const QString& path,
             return export_failure(file.errorString());
         }
         write_records(writer);
+        if (writer.abandoned()) {
+            file.cancelWriting();
+            return Done{};
+        }
         if (!writer.flush()) {
             const QString reason = file.errorString();
             file.cancelWriting();

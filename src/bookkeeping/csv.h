@@ -35,6 +35,13 @@ class CsvWriter {
     void encoded_record(std::initializer_list<QByteArrayView> fields);
     bool flush();  // false when the device refused a write
     bool failed() const { return failed_; }
+    // Drops the records and writes no more: write_csv_file then makes no file and leaves one
+    // already at the path as it was. For an export the user stopped.
+    void abandon() {
+        abandoned_ = true;
+        buffer_.clear();
+    }
+    bool abandoned() const { return abandoned_; }
 
   private:
     void field(const CsvField& value, bool first);
@@ -43,6 +50,7 @@ class CsvWriter {
     QIODevice& device_;
     QByteArray buffer_;
     bool failed_ = false;
+    bool abandoned_ = false;
 };
 
 QByteArray csv_quote(const QString& field);
@@ -66,10 +74,10 @@ void append_quoted_text_utf8(QByteArray& out, QByteArrayView utf8);
 Status check_csv_target(const QString& db_path, const QString& path);
 
 // Creates (or empties and rewrites) the file at path with the byte-order mark and the records
-// that write_records emits. The file is written beside the target and replaces it only once every
-// byte is written; where no file can be made beside it, nothing is written at all.
-// Failure: "エクスポートエラー", for the application database as target (see check_csv_target) or
-// with the system's description of what went wrong.
+// that write_records emits, unless it abandons the writer. The file is written beside the target
+// and replaces it only once every byte is written; where no file can be made beside it, nothing is
+// written at all. Failure: "エクスポートエラー", for the application database as target (see
+// check_csv_target) or with the system's description of what went wrong.
 Status write_csv_file(const QString& db_path, const QString& path,
                       const std::function<void(CsvWriter&)>& write_records);
 

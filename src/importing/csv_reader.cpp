@@ -1,5 +1,9 @@
 #include "importing/csv_reader.h"
 
+#include <algorithm>
+#include <map>
+#include <utility>
+
 namespace importing {
 
 namespace {
@@ -97,9 +101,11 @@ class Reader {
                 return field;
             }
             if (c == u'\r' || c == u'\n') {
-                // A line end inside a field is kept as one line feed.
+                // Kept as written (CR LF, LF or CR): a description's own line breaks are part
+                // of it, and the book's own export must come back as it went out.
+                const qsizetype from = pos_;
                 skip_line_end();
-                field.append(u'\n');
+                field.append(text_.sliced(from, pos_ - from));
                 continue;
             }
             field.append(c);
@@ -119,12 +125,74 @@ bookkeeping::Result<std::vector<CsvRecord>> read_records(QStringView text, QChar
     return Reader(text, delimiter).run();
 }
 
+namespace {
+
+// The number of fields of each of the first records of text read with delimiter, quotes
+// honoured; records whose fields are all blank are left out.
+std::vector<int> field_counts(QStringView text, QChar delimiter, int records) {
+    std::vector<int> counts;
+    int fields = 1;
+    bool quoted = false;
+    bool at_field_start = true;
+    bool blank = true;
+    const auto end_record = [&] {
+        if (!blank) counts.push_back(fields);
+        fields = 1;
+        blank = true;
+        at_field_start = true;
+    };
+    bool just_closed = false;
+    for (qsizetype i = 0; i < text.size() && static_cast<int>(counts.size()) < records; ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"') {
+                quoted = false;
+                just_closed = true;
+            }
+            blank = false;
+            continue;
+        }
+        if (c == u'"' && (at_field_start || just_closed)) {
+            // An opening quote, or the second of a doubled one.
+            quoted = true;
+            at_field_start = false;
+            just_closed = false;
+            continue;
+        }
+        just_closed = false;
+        if (c == u'\n' || c == u'\r') {
+            end_record();
+        } else if (c == delimiter) {
+            ++fields;
+            at_field_start = true;
+        } else {
+            at_field_start = false;
+            if (!c.isSpace()) blank = false;
+        }
+    }
+    if (static_cast<int>(counts.size()) < records) end_record();
+    return counts;
+}
+
+// How strongly the records say they are split at delimiter: the most records that share one
+// field count above one, then that count. The header and the data rows agree with each other; a
+// title line above them, or amounts like 1,000 split at the wrong delimiter, do not.
+std::pair<int, int> delimiter_score(QStringView text, QChar delimiter) {
+    constexpr int RECORDS_LOOKED_AT = 100;
+    std::map<int, int> by_count;
+    for (const int fields : field_counts(text, delimiter, RECORDS_LOOKED_AT)) {
+        if (fields > 1) ++by_count[fields];
+    }
+    std::pair<int, int> best{0, 0};
+    for (const auto& [fields, records] : by_count)
+        best = std::max(best, std::pair{records, fields});
+    return best;
+}
+
+}  // namespace
+
 QChar guess_delimiter(QStringView text) {
-    qsizetype end = 0;
-    while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
-        ++end;
-    const QStringView first = text.first(end);
-    return first.count(u'\t') > first.count(u',') ? QChar(u'\t') : QChar(u',');
+    return delimiter_score(text, u'\t') > delimiter_score(text, u',') ? QChar(u'\t') : QChar(u',');
 }
 
 }  // namespace importing

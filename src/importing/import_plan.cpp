@@ -48,6 +48,7 @@ ImportPlan ImportPlan::for_statement(const std::vector<StatementRow>& rows,
         row.money_in = source.money_in;
         row.money_out = source.money_out;
         row.problem = source.error;
+        row.balance_check = source.balance_check;
         if (source.error.isEmpty()) {
             std::optional<BookAccount> proposed;
             if (const auto ruled = rule_account(rules, source.description))

@@ -43,6 +43,7 @@ struct ImportRow {
     QString problem;           // why the row as read cannot be imported
     bool duplicate = false;
     bool checked = true;
+    BalanceCheck balance_check = BalanceCheck::none;  // statement rows
 };
 
 // Every row of a file being imported, with what the user chose. Pure: the window shows it and

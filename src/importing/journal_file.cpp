@@ -40,6 +40,10 @@ class EntryReader {
                 return out;
             }
         }
+        if (first.fields[ID].trimmed().isEmpty()) {
+            fail(out, first, QStringLiteral("仕訳IDがありません。"));
+            return out;
+        }
         const auto date = parse_statement_date(first.fields[DATE]);
         if (!date) {
             fail(out, first, QStringLiteral("日付を読めません（%1）。").arg(first.fields[DATE]));
@@ -163,6 +167,11 @@ std::vector<JournalFileEntry> read_journal_file(const std::vector<CsvRecord>& re
     for (std::size_t i = 1; i < records.size(); ++i) {
         const CsvRecord& record = records[i];
         const QString id = record.fields.front().trimmed();
+        if (id.isEmpty()) {
+            // Stands alone to be named as an error, rather than joining every other such line.
+            groups.push_back({{&record}});
+            continue;
+        }
         const auto found = by_id.constFind(id);
         if (found == by_id.constEnd()) {
             by_id.insert(id, groups.size());

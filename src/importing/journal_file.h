@@ -24,10 +24,10 @@ struct JournalFileEntry {
 };
 
 // The entries of a journal CSV in the order their ids first appear. Accounts are found by code;
-// a code the book lacks, a name other than the book's, an amount that is not a positive whole
-// number, lines of one id with another date or description, and sides that do not balance are
-// the entry's error. The quote the export puts before a text that begins like a formula is taken
-// off again.
+// a line without an id (each such line alone), a code the book lacks, a name other than the book's,
+// an amount that is not a positive whole number, lines of one id with another date or description,
+// and sides that do not balance are the entry's error. The quote the export puts before a text that
+// begins like a formula is taken off again.
 std::vector<JournalFileEntry> read_journal_file(const std::vector<CsvRecord>& records,
                                                 const std::vector<BookAccount>& accounts);
 

@@ -26,12 +26,19 @@ StatementAmount parse_statement_amount(const QString& text) {
     QString s = text.normalized(QString::NormalizationForm_KC).trimmed();
     if (s.isEmpty()) return {Status::empty, 0};
     if (s.size() > 64) return {Status::not_a_number, 0};
+    // "1,000 円", "(1,000)円" and "(1,000円)" alike.
+    const auto drop_yen_word = [&s] {
+        if (!s.endsWith(u'円')) return;
+        s.chop(1);
+        s = s.trimmed();
+    };
+    drop_yen_word();
     bool negative = false;
     if (s.startsWith(u'(') && s.endsWith(u')')) {
         negative = true;
         s = s.sliced(1, s.size() - 2).trimmed();
+        drop_yen_word();
     }
-    if (s.endsWith(u'円')) s.chop(1);
     bool yen = false;
     bool sign = negative;
     for (;;) {

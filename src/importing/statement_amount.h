@@ -16,9 +16,10 @@ struct StatementAmount {
 };
 
 // An amount as statements write it: digits in any width, commas between groups of three, a yen
-// sign (¥, ￥, or the backslash that CP932 shows as one) or a trailing 円, and a negative sign as a
-// leading -, △ or ▲, or parentheses around it. A fraction is refused unless every decimal is
-// zero ("1,000.00"); a value past 64 bits is out of range; blank text is empty.
+// sign (¥, ￥, or the backslash that CP932 shows as one) or a trailing 円 (a blank before it or
+// not), and a negative sign as a leading -, △ or ▲, or parentheses around it. A fraction is refused
+// unless every decimal is zero ("1,000.00"); a value past 64 bits is out of range; blank text is
+// empty.
 StatementAmount parse_statement_amount(const QString& text);
 
 }  // namespace importing

@@ -1,6 +1,7 @@
 #include "importing/statement_layout.h"
 
 #include "bookkeeping/text_fold.h"
+#include "importing/balance_check.h"
 #include "importing/statement_amount.h"
 #include "importing/statement_date.h"
 
@@ -53,7 +54,8 @@ void set_signed(StatementRow& row, std::int64_t value, bool positive_is_in) {
 
 class RowReader {
   public:
-    explicit RowReader(const StatementLayout& layout) : layout_(layout) {
+    RowReader(const StatementLayout& layout, int balance_column)
+        : layout_(layout), balance_column_(balance_column) {
         in_folded_ = bookkeeping::fold(layout.in_text.trimmed());
         out_folded_ = bookkeeping::fold(layout.out_text.trimmed());
     }
@@ -61,6 +63,11 @@ class RowReader {
     StatementRow read(const CsvRecord& record) const {
         StatementRow row;
         row.line = record.line;
+        // Read first: a row in error still says where the account stood after it.
+        if (const QString* balance = field(record, balance_column_)) {
+            const StatementAmount amount = parse_statement_amount(*balance);
+            if (amount.ok()) row.balance = amount.value;
+        }
         const QString* date = field(record, layout_.date_column);
         if (!date) return missing(row, layout_.date_column);
         if (const auto parsed = parse_statement_date(*date)) {
@@ -73,7 +80,8 @@ class RowReader {
         for (const int column : layout_.description_columns) {
             const QString* text = field(record, column);
             if (!text) return missing(row, column);
-            const QString part = text->simplified();
+            // As the bank wrote it: a full-width blank or a line break inside is part of it.
+            const QString part = text->trimmed();
             if (!part.isEmpty()) parts << part;
         }
         row.description = parts.join(u' ');
@@ -149,6 +157,7 @@ class RowReader {
     }
 
     const StatementLayout& layout_;
+    int balance_column_ = -1;
     QString in_folded_;
     QString out_folded_;
 };
@@ -161,25 +170,58 @@ QString layout_header(const std::vector<CsvRecord>& records, const StatementLayo
     return records[static_cast<std::size_t>(header_row) - 1].fields.join(u'\t');
 }
 
-std::vector<StatementRow> read_statement_rows(const std::vector<CsvRecord>& records,
-                                              const StatementLayout& layout) {
+std::vector<StatementRow> read_statement_part(const std::vector<CsvRecord>& records,
+                                              const StatementLayout& layout, int first, int last) {
     std::vector<StatementRow> rows;
     const int count = static_cast<int>(records.size());
-    const int first = std::max(layout.first_row, 1);
-    const int last = layout.last_row > 0 ? std::min(layout.last_row, count) : count;
+    first = std::max({first, layout.first_row, 1});
+    last = std::min(last, layout.last_row > 0 ? std::min(layout.last_row, count) : count);
     if (first > last) return rows;
     const auto begin = static_cast<std::size_t>(first) - 1;
     const auto end = static_cast<std::size_t>(last);
     rows.reserve(end - begin);
-    const RowReader reader(layout);
+    const RowReader reader(layout, balance_column(records, layout));
     for (std::size_t r = begin; r < end; ++r)
         rows.push_back(reader.read(records[r]));
     return rows;
 }
 
+std::vector<StatementRow> read_statement_rows(const std::vector<CsvRecord>& records,
+                                              const StatementLayout& layout) {
+    std::vector<StatementRow> rows =
+        read_statement_part(records, layout, 1, static_cast<int>(records.size()));
+    check_balances(rows);
+    return rows;
+}
+
 namespace {
 
-int column_named(const QStringList& fields, std::initializer_list<const char16_t*> words) {
+using Words = std::initializer_list<const char16_t*>;
+
+bool has(const QString& title, const char16_t* word) {
+    return title.contains(QStringView(word));
+}
+
+template <std::size_t N>
+bool names_any(const QString& title, const char16_t* const (&words)[N]) {
+    return std::any_of(std::begin(words), std::end(words),
+                       [&](const char16_t* word) { return has(title, word); });
+}
+
+// Banks write both ways round: お預り金額 and お支払金額 side by side, お預入れ and お引出し.
+constexpr const char16_t* IN_WORDS[] = {u"お預り", u"お預かり", u"預入",
+                                        u"預け入", u"入金",     u"受入"};
+constexpr const char16_t* OUT_WORDS[] = {u"お支払", u"お引出", u"引出", u"引き出",
+                                         u"払出",   u"支払",   u"出金"};
+// A card statement's words: its negative amounts are refunds.
+constexpr const char16_t* CARD_WORDS[] = {u"利用日", u"利用店", u"利用金額"};
+// Balances that are no account's: what is left to pay, points, a credit limit.
+constexpr const char16_t* NOT_ACCOUNT_BALANCE_WORDS[] = {u"支払",     u"未払",     u"返済",
+                                                         u"ポイント", u"利用可能", u"限度"};
+// Words of columns that name no amount, however they begin: 支払先, 支払方法, お支払日, 入金内容.
+constexpr const char16_t* NO_AMOUNT_WORDS[] = {u"先", u"方法", u"日", u"内容", u"店", u"名"};
+
+int column_named(const QStringList& fields, Words words) {
     for (const char16_t* word : words) {
         for (int c = 0; c < fields.size(); ++c) {
             if (fields[c].trimmed().contains(QStringView(word))) return c;
@@ -188,33 +230,153 @@ int column_named(const QStringList& fields, std::initializer_list<const char16_t
     return -1;
 }
 
+// What a header's words say each column holds.
+struct HeaderColumns {
+    int in = -1;
+    int out = -1;
+    int amount = -1;
+    int direction = -1;
+    int balance = -1;
+    bool card = false;
+};
+
+HeaderColumns read_header(const QStringList& fields) {
+    HeaderColumns h;
+    for (int c = 0; c < fields.size(); ++c) {
+        const QString title = fields[c].trimmed();
+        if (title.isEmpty()) continue;
+        if (names_any(title, CARD_WORDS)) h.card = true;
+        if (has(title, u"残高")) {
+            if (h.balance < 0 && !names_any(title, NOT_ACCOUNT_BALANCE_WORDS)) h.balance = c;
+            continue;
+        }
+        // 入出金 is a way, not one of the two: "入出金区分", "入出金額".
+        const bool both_ways = has(title, u"入出金") || has(title, u"区分");
+        const bool amount = !both_ways && !names_any(title, NO_AMOUNT_WORDS);
+        const bool in = amount && names_any(title, IN_WORDS);
+        const bool out = amount && names_any(title, OUT_WORDS);
+        if (in && !out && h.in < 0) h.in = c;
+        if (out && !in && h.out < 0) h.out = c;
+        if (both_ways && !has(title, u"金額") && h.direction < 0) h.direction = c;
+        if (has(title, u"金額") && !in && !out && h.amount < 0) h.amount = c;
+    }
+    // A lone money-in or money-out column is no pair, but may well be the one amount.
+    if (h.amount < 0 && (h.in < 0) != (h.out < 0)) h.amount = std::max(h.in, h.out);
+    return h;
+}
+
+const QStringList* header_before(const std::vector<CsvRecord>& records,
+                                 const StatementLayout& layout) {
+    const int header_row = layout.first_row - 1;
+    if (header_row < 1 || header_row > static_cast<int>(records.size())) return nullptr;
+    return &records[static_cast<std::size_t>(header_row) - 1].fields;
+}
+
+// How many rows read with layout agree with the balance column, and whether any amount is
+// negative, over the first rows only: enough to tell, and quick on a long statement.
+struct SignEvidence {
+    int agreeing = 0;
+    bool negative = false;
+};
+
+SignEvidence sign_evidence(const std::vector<CsvRecord>& records, StatementLayout layout) {
+    constexpr int SAMPLE_ROWS = 200;
+    const int end = layout.first_row + SAMPLE_ROWS - 1;
+    layout.last_row = layout.last_row > 0 ? std::min(layout.last_row, end) : end;
+    SignEvidence e;
+    for (const StatementRow& row : read_statement_rows(records, layout)) {
+        if (row.balance_check == BalanceCheck::agrees) ++e.agreeing;
+    }
+    const int first = std::max(layout.first_row, 1);
+    const int last = std::min(layout.last_row, static_cast<int>(records.size()));
+    for (int r = first; r <= last && !e.negative; ++r) {
+        const QStringList& fields = records[static_cast<std::size_t>(r) - 1].fields;
+        if (layout.amount_column < fields.size()) {
+            const StatementAmount amount = parse_statement_amount(fields[layout.amount_column]);
+            e.negative = amount.ok() && amount.value < 0;
+        }
+    }
+    return e;
+}
+
+bool guess_positive_is_in(const std::vector<CsvRecord>& records, StatementLayout layout,
+                          bool card) {
+    layout.positive_is_in = true;
+    const SignEvidence in = sign_evidence(records, layout);
+    layout.positive_is_in = false;
+    const SignEvidence out = sign_evidence(records, layout);
+    if (in.agreeing != out.agreeing) return in.agreeing > out.agreeing;
+    // A bank writes withdrawals as minus amounts; a card statement only its refunds.
+    return in.negative && !card;
+}
+
 }  // namespace
+
+int balance_column(const std::vector<CsvRecord>& records, const StatementLayout& layout) {
+    constexpr int MAX_ROWS_PASSED = 1000;
+    const int last = std::min(layout.first_row - 1, static_cast<int>(records.size()));
+    for (int r = last; r >= 1 && r >= last - MAX_ROWS_PASSED; --r) {
+        const QStringList& fields = records[static_cast<std::size_t>(r) - 1].fields;
+        if (layout.date_column < fields.size() && parse_statement_date(fields[layout.date_column]))
+            continue;
+        const int column = read_header(fields).balance;
+        if (column < 0) return -1;
+        const bool read_as_amount = [&] {
+            switch (layout.amount_columns) {
+                case AmountColumns::in_and_out:
+                    return column == layout.in_column || column == layout.out_column;
+                case AmountColumns::signed_amount:
+                case AmountColumns::with_direction:
+                    return column == layout.amount_column;
+            }
+            return false;
+        }();
+        return read_as_amount ? -1 : column;
+    }
+    return -1;
+}
+
+StatementLayout guess_amount_columns(const std::vector<CsvRecord>& records, StatementLayout layout,
+                                     AmountColumns kind) {
+    layout.amount_columns = kind;
+    const QStringList* header = header_before(records, layout);
+    if (!header) return layout;
+    const HeaderColumns h = read_header(*header);
+    switch (kind) {
+        case AmountColumns::in_and_out:
+            if (h.in >= 0) layout.in_column = h.in;
+            if (h.out >= 0) layout.out_column = h.out;
+            break;
+        case AmountColumns::signed_amount:
+            if (h.amount >= 0) layout.amount_column = h.amount;
+            layout.positive_is_in = guess_positive_is_in(records, layout, h.card);
+            break;
+        case AmountColumns::with_direction:
+            if (h.amount >= 0) layout.amount_column = h.amount;
+            if (h.direction >= 0) layout.direction_column = h.direction;
+            break;
+    }
+    return layout;
+}
 
 StatementLayout guess_layout(const std::vector<CsvRecord>& records) {
     StatementLayout layout;
     const int look = std::min<int>(static_cast<int>(records.size()), 20);
     for (int r = 0; r < look; ++r) {
         const QStringList& fields = records[static_cast<std::size_t>(r)].fields;
-        const int date = column_named(fields, {u"日付", u"取引日", u"利用日", u"年月日"});
+        const int date =
+            column_named(fields, {u"日付", u"取引日", u"取扱日", u"利用日", u"年月日"});
         if (date < 0) continue;
         layout.first_row = r + 2;
         layout.date_column = date;
         const int description =
             column_named(fields, {u"摘要", u"内容", u"利用店名", u"ご利用先", u"取引先", u"備考"});
         layout.description_columns = {description >= 0 ? description : (date + 1)};
-        const int in = column_named(fields, {u"入金", u"預入", u"お預かり"});
-        const int out = column_named(fields, {u"出金", u"引出", u"お支払", u"支払金額"});
-        const int amount = column_named(fields, {u"金額"});
-        if (in >= 0 && out >= 0) {
-            layout.amount_columns = AmountColumns::in_and_out;
-            layout.in_column = in;
-            layout.out_column = out;
-        } else if (amount >= 0) {
-            // A lone amount column is most often a card statement's spending.
-            layout.amount_columns = AmountColumns::signed_amount;
-            layout.amount_column = amount;
-            layout.positive_is_in = false;
-        }
+        const HeaderColumns h = read_header(fields);
+        if (h.in >= 0 && h.out >= 0)
+            return guess_amount_columns(records, layout, AmountColumns::in_and_out);
+        if (h.amount >= 0)
+            return guess_amount_columns(records, layout, AmountColumns::signed_amount);
         return layout;
     }
     return layout;

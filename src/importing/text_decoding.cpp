@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace importing {
 
 namespace {
@@ -63,6 +65,28 @@ bookkeeping::Failure unreadable(const QByteArray& bytes, TextEncoding encoding) 
                           .arg(encoding_name(encoding)));
 }
 
+// Whether bytes are valid UTF-8, with at least one multi-byte character, up to a character cut
+// off at their very end: a UTF-8 file that was not saved whole, not a CP932 one.
+bool utf8_cut_at_end(QByteArrayView bytes) {
+    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    qsizetype lead = bytes.size() - 1;
+    int continuations = 0;
+    while (lead >= 0 && continuations < 3 && (byte(lead) & 0xC0) == 0x80) {
+        --lead;
+        ++continuations;
+    }
+    if (lead < 0) return false;
+    const unsigned char b = byte(lead);
+    const int needed =
+        b >= 0xF0 && b <= 0xF4 ? 3 : (b >= 0xE0 && b < 0xF0 ? 2 : (b >= 0xC2 && b < 0xE0 ? 1 : 0));
+    if (continuations >= needed) return false;
+    const QByteArrayView before = bytes.first(lead);
+    if (std::none_of(before.begin(), before.end(), [](char c) { return (c & 0x80) != 0; }))
+        return false;
+    QStringDecoder utf8 = decoder_for(TextEncoding::utf8);
+    return strict_decode(utf8, before).has_value();
+}
+
 bookkeeping::Result<DecodedText> checked(DecodedText decoded) {
     const qsizetype zero = decoded.text.indexOf(QChar(u'\0'));
     if (zero >= 0) {
@@ -117,6 +141,13 @@ bookkeeping::Result<DecodedText> decode_text(const QByteArray& bytes, TextEncodi
     if (encoding == TextEncoding::automatic) {
         QStringDecoder utf8 = decoder_for(TextEncoding::utf8);
         if (auto text = strict_decode(utf8, body)) return checked({*text, TextEncoding::utf8});
+        if (bom != Bom::utf8 && utf8_cut_at_end(body)) {
+            return bookkeeping::warning(
+                IMPORT_ERROR, QStringLiteral("%1行目に、文字コード %2 として読めない文字があります"
+                                             "（ファイルの終わりで文字が途中で切れています）。")
+                                  .arg(first_bad_line(body.toByteArray(), TextEncoding::utf8))
+                                  .arg(encoding_name(TextEncoding::utf8)));
+        }
         // A byte-order mark says UTF-8; a damaged UTF-8 file is not CP932.
         encoding = bom == Bom::utf8 ? TextEncoding::utf8 : TextEncoding::cp932;
     }

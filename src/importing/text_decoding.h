@@ -20,8 +20,9 @@ inline constexpr qsizetype MAX_FILE_BYTES = qsizetype{64} * 1024 * 1024;
 
 // The file's text. Automatic takes UTF-8 when every byte is valid UTF-8 (a byte-order mark is
 // dropped), UTF-16 when it starts with a UTF-16 byte-order mark, and CP932 (Windows' Shift_JIS)
-// otherwise. Failures ("インポートエラー"): an empty file, one over MAX_FILE_BYTES, bytes the
-// encoding cannot read (naming the file line), a zero character.
+// otherwise; a file that reads as UTF-8 up to a character cut off at its end is refused as a
+// UTF-8 file cut short. Failures ("インポートエラー"): an empty file, one over MAX_FILE_BYTES,
+// bytes the encoding cannot read (naming the encoding and the file line), a zero character.
 bookkeeping::Result<DecodedText> decode_text(const QByteArray& bytes, TextEncoding encoding);
 
 // The file's bytes, refused ("インポートエラー") when it cannot be read or is over MAX_FILE_BYTES.

@@ -13,7 +13,7 @@
 #include <vector>
 
 // The SQL the search runs, written term by term. Which terms a query gets is the plan's choice
-// (search_plan.cpp); how each term is spelled is decided here.
+// (search::plan_search, journal_search.cpp); how each term is spelled is decided here.
 namespace search::sql {
 
 // A connection for searching: the application database with the folded-text function.

@@ -17,6 +17,10 @@ QDate shift_year_back(const QDate& date) {
     return moved;
 }
 
+QDate year_start_of(const QDate& date, int first_month) {
+    return QDate(date.month() >= first_month ? date.year() : date.year() - 1, first_month, 1);
+}
+
 }  // namespace
 
 const QStringList& preset_names() {
@@ -33,8 +37,7 @@ Period preset_period(Preset preset, int first_month, const QDate& today) {
                       bookkeeping::to_date_text(first.addMonths(months).addDays(-1))};
     };
     const QDate this_month(today.year(), today.month(), 1);
-    const int year = today.month() >= first_month ? today.year() : today.year() - 1;
-    const QDate year_start(year, first_month, 1);
+    const QDate year_start = year_start_of(today, first_month);
     switch (preset) {
         case Preset::this_year:
             return period(year_start, 12);
@@ -74,6 +77,10 @@ bookkeeping::Result<Period> read_period(const QString& start_text, const QString
     if (start.year() < 2)
         return input_error(QStringLiteral("期首は0002-01-01以降の日付にしてください。"));
     return Period{bookkeeping::to_date_text(start), bookkeeping::to_date_text(end)};
+}
+
+QString fiscal_year_start(const QString& date, int first_month) {
+    return bookkeeping::to_date_text(year_start_of(bookkeeping::from_date_text(date), first_month));
 }
 
 Period year_before(const Period& period) {

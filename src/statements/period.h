@@ -33,6 +33,10 @@ Period preset_period(Preset preset, int first_month, const QDate& today);
 // before 0002-01-01.
 bookkeeping::Result<Period> read_period(const QString& start_text, const QString& end_text);
 
+// The first day of the fiscal year that contains the date ("yyyy-MM-dd"), for a fiscal year that
+// begins on the first day of first_month (1-12).
+QString fiscal_year_start(const QString& date, int first_month);
+
 // The same period one year earlier. A date on the last day of its month moves to the last day of
 // that month a year earlier, so a fiscal year ending on 28 February 2025 compares with one ending
 // on 29 February 2024.

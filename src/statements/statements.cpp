@@ -82,23 +82,50 @@ Money net(const SideSums& sums, bool debit_side) {
     return debit_side ? debit - credit : credit - debit;
 }
 
+// An account's lines before the period (split at the fiscal year's first day) and in it.
 struct AccountTotals {
-    SideSums before;
+    SideSums earlier_years;
+    SideSums year_to_start;
     SideSums period;
+
+    SideSums before() const {
+        SideSums all = earlier_years;
+        all.add(year_to_start);
+        return all;
+    }
+    SideSums year_to_end() const {
+        SideSums all = year_to_start;
+        all.add(period);
+        return all;
+    }
     SideSums to_end() const {
-        SideSums all = before;
+        SideSums all = before();
         all.add(period);
         return all;
     }
 };
 
+using Part = SideSums (*)(const AccountTotals&);
+
 std::vector<AccountTotals> totals_of(const PeriodSums& sums) {
     std::vector<AccountTotals> totals(sums.accounts.size());
-    for (std::size_t i = 0; i < sums.before.size() && i < totals.size(); ++i)
-        totals[i].before = sums.before[i];
+    for (std::size_t i = 0; i < totals.size(); ++i) {
+        if (i < sums.earlier_years.size()) totals[i].earlier_years = sums.earlier_years[i];
+        if (i < sums.year_to_start.size()) totals[i].year_to_start = sums.year_to_start[i];
+    }
     for (const MonthCell& cell : sums.cells)
         totals[static_cast<std::size_t>(cell.account)].period.add(cell.sums);
     return totals;
+}
+
+// 収益 − 費用 over one part of the accounts' lines.
+Money profit_of(const std::vector<StatementAccount>& accounts,
+                const std::vector<AccountTotals>& totals, Part part) {
+    Money total;
+    for (std::size_t i = 0; i < accounts.size(); ++i) {
+        if (is_income(accounts[i].category)) total += net(part(totals[i]), false);
+    }
+    return total;
 }
 
 // The periods compared, each account's totals found by its code in each.
@@ -131,16 +158,12 @@ class Compared {
         return out;
     }
 
-    // 収益 − 費用 over the lines before the period (before) or in it.
-    Figures profit(bool before) const {
-        Figures total = zero();
-        for (std::size_t i = 0; i < accounts().size(); ++i) {
-            if (!is_income(accounts()[i].category)) continue;
-            total += of(i, [&](const AccountTotals& t) {
-                return net(before ? t.before : t.period, false);
-            });
-        }
-        return total;
+    // 収益 − 費用 over one part of the lines, in each period.
+    Figures profit(Part part) const {
+        Figures out;
+        for (const auto& period : periods_)
+            out.push_back(profit_of(accounts(), period, part));
+        return out;
     }
 
   private:
@@ -203,9 +226,9 @@ void add_group(RowList& rows, const Compared& data, const Group& group, int inde
 // A profit shown under its own name, or as the loss of the same name with the amount positive;
 // this period's sign decides, and the previous period's figure follows the same orientation.
 void add_profit(RowList& rows, RowKind kind, const QString& profit, const QString& loss,
-                const Figures& figures) {
+                const Figures& figures, int indent = 0) {
     const bool is_loss = figures[0].is_negative();
-    rows.add_figures(kind, is_loss ? loss : profit, 0, is_loss ? negated(figures) : figures);
+    rows.add_figures(kind, is_loss ? loss : profit, indent, is_loss ? negated(figures) : figures);
 }
 
 struct Stage {
@@ -250,21 +273,31 @@ StatementTable trial_balance_sheet(const PeriodSums& sums) {
     Money grand_credit;
     for (const QString& category : bookkeeping::categories()) {
         const bool debit_normal = bookkeeping::is_debit_balance_account(category);
+        // 収益 and 費用 begin again with each fiscal year; the years before are 繰越利益.
+        const Part carried = is_income(category)
+                                 ? Part([](const AccountTotals& t) { return t.year_to_start; })
+                                 : Part([](const AccountTotals& t) { return t.before(); });
         std::vector<Money> subtotal(4);
         std::vector<StatementRow> accounts;
         RowList account_rows(accounts);
-        for (std::size_t i = 0; i < sums.accounts.size(); ++i) {
-            if (sums.accounts[i].category != category) continue;
-            const Money opening = net(totals[i].before, debit_normal);
-            const Money debit = Money::of(totals[i].period.debit);
-            const Money credit = Money::of(totals[i].period.credit);
-            const Money closing = opening + net(totals[i].period, debit_normal);
-            const std::vector<Money> figures{opening, debit, credit, closing};
-            if (all_zero(figures)) continue;
+        const auto add_row = [&](const QString& name, const std::vector<Money>& figures) {
+            if (all_zero(figures)) return;
             for (std::size_t k = 0; k < 4; ++k)
                 subtotal[k] += figures[k];
-            account_rows.add(RowKind::account, sums.accounts[i].name, 1,
-                             {opening, debit, credit, closing});
+            account_rows.add(RowKind::account, name, 1,
+                             {figures[0], figures[1], figures[2], figures[3]});
+        };
+        for (std::size_t i = 0; i < sums.accounts.size(); ++i) {
+            if (sums.accounts[i].category != category) continue;
+            const Money opening = net(carried(totals[i]), debit_normal);
+            const Money closing = opening + net(totals[i].period, debit_normal);
+            add_row(sums.accounts[i].name, {opening, Money::of(totals[i].period.debit),
+                                            Money::of(totals[i].period.credit), closing});
+        }
+        if (category == NET_ASSETS) {
+            const Money profit = profit_of(sums.accounts, totals,
+                                           [](const AccountTotals& t) { return t.earlier_years; });
+            add_row(QStringLiteral("繰越利益"), {profit, Money(), Money(), profit});
         }
         if (accounts.empty()) continue;
         rows.add(RowKind::heading, category, 0, std::vector<std::optional<Money>>(4));
@@ -326,7 +359,7 @@ StatementTable income_statement(const PeriodSums& current, const PeriodSums* pre
         rows.add_figures(RowKind::total, QStringLiteral("費用合計"), 0, expenses);
     }
     add_profit(rows, RowKind::total, QStringLiteral("当期純利益"), QStringLiteral("当期純損失"),
-               data.profit(false));
+               data.profit([](const AccountTotals& t) { return t.period; }));
     return table;
 }
 
@@ -353,10 +386,14 @@ StatementTable balance_sheet(const PeriodSums& current, const PeriodSums* previo
             total += group.total;
         }
         if (category == NET_ASSETS) {
-            const Figures carried = data.profit(true);
-            const Figures profit = data.profit(false);
+            // The earlier years' profit is carried; the fiscal year's runs to the period's end.
+            const Figures carried =
+                data.profit([](const AccountTotals& t) { return t.earlier_years; });
+            const Figures profit =
+                data.profit([](const AccountTotals& t) { return t.year_to_end(); });
             rows.add_figures(RowKind::stage, QStringLiteral("繰越利益"), 1, carried);
-            rows.add_figures(RowKind::stage, QStringLiteral("当期純利益"), 1, profit);
+            add_profit(rows, RowKind::stage, QStringLiteral("当期純利益"),
+                       QStringLiteral("当期純損失"), profit, 1);
             total += carried;
             total += profit;
         }

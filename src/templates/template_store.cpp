@@ -335,8 +335,7 @@ Status forget_book(const QString& path, BookId book, const DamageNotice& notice)
                       owner.exec();
                       return Done{};
                   });
-    if (!forgotten)
-        return bookkeeping::diagnostic(QStringLiteral("DBエラー: ") + forgotten.failure().text);
+    if (!forgotten) return storage::db_diagnostic(forgotten.failure().text);
     return Done{};
 }
 

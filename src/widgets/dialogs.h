@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bookkeeping/progress.h"
 #include "bookkeeping/result.h"
 
 #include <QList>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 class QWidget;
 
@@ -70,6 +72,29 @@ class Dialogs {
     virtual void run_busy(QWidget* owner, const QString& label, Stoppable stoppable,
                           const std::function<void(BusyProgress&)>& work) = 0;
 };
+
+// Runs work behind a progress box and hands back what it returned: none only where the dialogs
+// did not run it. Work takes the box's progress as a bookkeeping::Progress, or the box itself
+// when it must put a question halfway through.
+template <typename Work>
+auto run_busy_for(Dialogs& dialogs, QWidget* owner, const QString& label, Stoppable stoppable,
+                  Work&& work) {
+    if constexpr (std::is_invocable_v<Work&, BusyProgress&>) {
+        std::optional<std::invoke_result_t<Work&, BusyProgress&>> result;
+        dialogs.run_busy(owner, label, stoppable,
+                         [&](BusyProgress& box) { result.emplace(work(box)); });
+        return result;
+    } else {
+        std::optional<std::invoke_result_t<Work&, const bookkeeping::Progress&>> result;
+        dialogs.run_busy(owner, label, stoppable, [&](BusyProgress& box) {
+            const bookkeeping::Progress progress = [&box](std::int64_t done, std::int64_t total) {
+                return box.advance(done, total);
+            };
+            result.emplace(work(progress));
+        });
+        return result;
+    }
+}
 
 // Shows a core failure where it belongs: a warning or error box owned by owner, or a line on
 // standard output.

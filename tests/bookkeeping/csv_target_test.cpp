@@ -1,6 +1,6 @@
 #include "bookkeeping/csv.h"
 #include "journal/journal_csv.h"
-#include "reports/ledger.h"
+#include "reports/ledger_csv.h"
 #include "search/journal_search.h"
 #include "support/core_fixture.h"
 

@@ -26,9 +26,19 @@ TEST(CsvReader, ReadsQuotesLineEndsAndDelimitersAndRefusesUnclosedQuotes) {
         {"\"say \"\"hi\"\"\",x\n", ',', {{1, {"say \"hi\"", "x"}}}, "", "doubled quotes"},
         {"\"two\r\nlines\",x\r\nnext\r\n",
          ',',
-         {{1, {"two\nlines", "x"}}, {3, {"next"}}},
+         {{1, {"two\r\nlines", "x"}}, {3, {"next"}}},
          "",
-         "line end inside quotes"},
+         "CR LF inside quotes kept as it is"},
+        {"\"a\rb\",\"c\nd\"\n",
+         ',',
+         {{1, {"a\rb", "c\nd"}}},
+         "",
+         "CR or LF alone inside quotes kept"},
+        {"\"\u3000a  b\u3000\"\n",
+         ',',
+         {{1, {"\u3000a  b\u3000"}}},
+         "",
+         "blanks inside quotes kept"},
         {"a,,c\n", ',', {{1, {"a", "", "c"}}}, "", "empty middle field"},
         {"a,b,\n", ',', {{1, {"a", "b", ""}}}, "", "empty last field"},
         {"\n\r\na\n\n", ',', {{3, {"a"}}}, "", "blank lines skipped, lines still counted"},
@@ -78,10 +88,30 @@ TEST(CsvReader, RefusesARecordTooLongOrTooWideWithoutReadingOn) {
     EXPECT_EQ(wide.failure().text, QStringLiteral("1行目：項目が多すぎます。"));
 }
 
-TEST(CsvReader, GuessesTheDelimiterFromTheFirstLine) {
-    EXPECT_EQ(importing::guess_delimiter(u"日付\t摘要\t金額\n1,2"), QChar(u'\t'));
-    EXPECT_EQ(importing::guess_delimiter(u"日付,摘要,金額\n\t\t\t\t"), QChar(u','));
-    EXPECT_EQ(importing::guess_delimiter(u"one field"), QChar(u','));
+TEST(CsvReader, GuessesTheDelimiterFromTheHeaderAndDataRows) {
+    struct DelimiterCase {
+        const char16_t* text;
+        char16_t delimiter;
+        const char* why;
+    };
+    const DelimiterCase cases[] = {
+        {u"日付\t摘要\t金額\n1,2", u'\t', "tabs in the header"},
+        {u"日付,摘要,金額\n\t\t\t\t", u',', "a line of blank fields says nothing"},
+        {u"one field", u',', "nothing to split"},
+        {u"普通預金 入出金明細\n日付\t摘要\tお支払金額\tお預り金額\t差引残高\n"
+         u"2024/1/5\t振込\t\t1,000\t11,000\n2024/1/6\t電話料\t3,300\t\t7,700\n",
+         u'\t', "a title line above a tab-separated header, amounts with commas"},
+        {u"口座 1234567\t普通\n日付,摘要,金額\n2024/1/5,a,1\n2024/1/6,b,2\n", u',',
+         "a tab in the title line only"},
+        {u"日付,摘要,金額\n2024/1/5,\"a\tb\tc\",1\n2024/1/6,\"d\te\tf\",2\n", u',',
+         "tabs inside quoted fields"},
+        {u"日付\t摘要\n2024/1/5\t\"x,\"\"y,z\"\"\"\n", u'\t',
+         "commas inside a quote with doubled quotes"},
+    };
+    for (const DelimiterCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(importing::guess_delimiter(QStringView(c.text)), QChar(c.delimiter));
+    }
 }
 
 }  // namespace

@@ -78,6 +78,53 @@ TEST_F(JournalFile, ExportImportExportGivesTheSameBytesApartFromIds) {
         EXPECT_EQ(again.state_text(i), QStringLiteral("重複の可能性"));
 }
 
+TEST_F(JournalFile, DescriptionsComeBackCharacterForCharacterAndAreKnownAgain) {
+    const QString descriptions[] = {
+        QStringLiteral("改行\r\nCR LF"), QStringLiteral("改行\rCRだけ"),
+        QStringLiteral("改行\nLFだけ"),  QStringLiteral("全角\u3000空白"),
+        QStringLiteral(" 前後に空白 "),  QStringLiteral("\r行頭のCR"),
+    };
+    for (const QString& d : descriptions)
+        db.post(book, "2024-03-01", d, {{"debit", 101, 10}, {"credit", 401, 10}});
+    const QString first = db.dir() + QStringLiteral("/first.csv");
+    ASSERT_TRUE(journal::export_journal_csv(db.path(), book, first).ok());
+
+    // Into the book it came from: every entry is known.
+    const auto same_book = plan_of(first, book);
+    ASSERT_EQ(same_book.rows().size(), std::size(descriptions));
+    for (std::size_t i = 0; i < same_book.rows().size(); ++i) {
+        SCOPED_TRACE(same_book.rows()[i].description.toStdString());
+        EXPECT_EQ(same_book.state_text(i), QStringLiteral("重複の可能性"));
+    }
+
+    const BookId copy = db.create_book(QStringLiteral("写し"));
+    const auto plan = plan_of(first, copy);
+    for (std::size_t i = 0; i < std::size(descriptions); ++i)
+        EXPECT_EQ(plan.rows()[i].description, descriptions[i]);
+    const auto entries = plan.entries();
+    ASSERT_TRUE(entries.ok()) << entries.failure().text.toStdString();
+    ASSERT_TRUE(importing::write_entries(db.path(), copy, *entries).ok());
+    const QString second = db.dir() + QStringLiteral("/second.csv");
+    ASSERT_TRUE(journal::export_journal_csv(db.path(), copy, second).ok());
+    EXPECT_EQ(without_ids(read_all(second)), without_ids(read_all(first)));
+}
+
+TEST_F(JournalFile, ALineWithoutAnIdIsAnErrorOfItsOwn) {
+    const std::vector<CsvRecord> records{
+        {1, {"仕訳ID", "日付", "摘要", "勘定コード", "勘定科目名", "借方金額", "貸方金額"}},
+        {2, {"", "2024-01-05", "a", "101", "現金", "10", ""}},
+        {3, {" ", "2024-01-06", "b", "401", "売上", "", "10"}},
+        {4, {"7", "2024-01-07", "c", "101", "現金", "5", ""}},
+        {5, {"7", "2024-01-07", "c", "401", "売上", "", "5"}},
+    };
+    const auto plan = importing::plan_journal(db.path(), book, records);
+    ASSERT_TRUE(plan.ok());
+    ASSERT_EQ(plan->rows().size(), 3u);
+    EXPECT_EQ(plan->state_text(0), QStringLiteral("エラー: 2行目：仕訳IDがありません。"));
+    EXPECT_EQ(plan->state_text(1), QStringLiteral("エラー: 3行目：仕訳IDがありません。"));
+    EXPECT_EQ(plan->state_text(2), QStringLiteral("取込"));
+}
+
 struct Case {
     std::vector<QStringList> lines;  // records after the header
     const char* state;

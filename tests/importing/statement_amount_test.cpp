@@ -25,6 +25,10 @@ TEST(StatementAmount, ReadsEveryShapeByTheWholeNumberRule) {
         {"￥1,000", Status::ok, 1000, "full-width yen sign"},
         {"\\1,000", Status::ok, 1000, "backslash, as CP932 shows the yen sign"},
         {"1,000円", Status::ok, 1000, "trailing 円"},
+        {"1,000 円", Status::ok, 1000, "a blank before 円"},
+        {"1,000　円", Status::ok, 1000, "a full-width blank before 円"},
+        {"(1,000)円", Status::ok, -1000, "円 after the parentheses"},
+        {"△42,820 円", Status::ok, -42820, "triangle, a blank and 円"},
         {"-1,000", Status::ok, -1000, "leading minus"},
         {"－1000", Status::ok, -1000, "full-width minus"},
         {"\u22121000", Status::ok, -1000, "minus sign"},
@@ -59,6 +63,8 @@ TEST(StatementAmount, ReadsEveryShapeByTheWholeNumberRule) {
         {"1 000", Status::not_a_number, 0, "space inside"},
         {"1.", Status::not_a_number, 0, "point without decimals"},
         {"¥", Status::not_a_number, 0, "yen sign alone"},
+        {"円", Status::not_a_number, 0, "円 alone"},
+        {"1,000 円円", Status::not_a_number, 0, "円 twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -135,6 +135,14 @@ TEST(StatementLayout, ReadsARowThroughEachAmountShape) {
          100,
          "",
          "description from two columns, blanks trimmed"},
+        {in_and_out(),
+         {"2024/1/5", "\u3000ﾌﾘｺﾐ\u3000ﾔﾏﾀﾞ  ﾀﾛｳ\r\n1月分 ", "1", ""},
+         "2024-01-05",
+         "ﾌﾘｺﾐ\u3000ﾔﾏﾀﾞ  ﾀﾛｳ\r\n1月分",
+         1,
+         0,
+         "",
+         "the description as written inside: full-width blank, two blanks, a line break"},
         {signed_amount(true),
          {"R6.1.5", "利息", "12"},
          "2024-01-05",
@@ -237,6 +245,93 @@ TEST(StatementLayout, ReadsTheChosenRowsOnlyAndNamesTheHeaderBefore) {
     layout.first_row = 9;
     layout.last_row = 0;
     EXPECT_TRUE(importing::read_statement_rows(records, layout).empty());
+}
+
+std::vector<CsvRecord> records_of(const char* csv) {
+    auto records = importing::read_records(QString::fromUtf8(csv), u',');
+    EXPECT_TRUE(records.ok());
+    return records.ok() ? *records : std::vector<CsvRecord>{};
+}
+
+struct GuessCase {
+    const char* csv;
+    AmountColumns kind;
+    int in_or_amount;  // the in column, or the one amount column
+    int out;           // the out column; -1 for one amount column
+    bool positive_is_in;
+    const char* why;
+};
+
+TEST(StatementLayout, GuessesTheAmountColumnsFromTheHeaderWordsAndTheAmounts) {
+    const GuessCase cases[] = {
+        {"日付,摘要,お支払金額,お預り金額,差引残高\n2024/1/5,a,,1000,11000\n",
+         AmountColumns::in_and_out, 3, 2, true, "paid out before deposited"},
+        {"日付,摘要,お引出し,お預入れ,残高\n2024/1/5,a,,1000,11000\n", AmountColumns::in_and_out, 3,
+         2, true, "withdrawn before deposited"},
+        {"取引日,摘要,お預かり金額,お引出金額,残高\n2024/1/5,a,1000,,11000\n",
+         AmountColumns::in_and_out, 2, 3, true, "deposited before withdrawn"},
+        {"日付,摘要,受入金額,払出金額\n2024/1/5,a,1000,\n", AmountColumns::in_and_out, 2, 3, true,
+         "received and paid out"},
+        {"日付,摘要,出金額,入金額\n2024/1/5,a,,1000\n", AmountColumns::in_and_out, 3, 2, true,
+         "out before in"},
+        {"日付,支払先,入金,出金\n2024/1/5,a,1000,\n", AmountColumns::in_and_out, 2, 3, true,
+         "a payee column is no amount"},
+        {"日付,摘要,金額,残高\n2024/1/5,a,-289024,710976\n2024/1/6,b,\"△42,820\",668156\n",
+         AmountColumns::signed_amount, 2, -1, true, "minus amounts that the balance bears out"},
+        {"日付,摘要,金額,残高\n2024/1/5,a,1000,9000\n2024/1/6,b,500,8500\n",
+         AmountColumns::signed_amount, 2, -1, false,
+         "no minus amount, but the balance falls by each: positive is money out"},
+        {"日付,摘要,金額\n2024/1/5,a,-289024\n2024/1/6,b,\"△42,820\"\n2024/1/7,c,1000\n",
+         AmountColumns::signed_amount, 2, -1, true, "minus amounts and no balance: a bank's"},
+        {"日付,摘要,金額\n2024/1/5,a,1000\n2024/1/6,b,\"1,980\"\n", AmountColumns::signed_amount, 2,
+         -1, false, "every amount positive and no balance: a card's spending"},
+        {"利用日,利用店名,利用金額\n2024/1/5,書店,1980\n2024/1/6,書店,-1980\n",
+         AmountColumns::signed_amount, 2, -1, false, "a card statement with a refund"},
+        {"日付,摘要,入出金額,残高\n2024/1/5,a,-500,9500\n2024/1/6,b,200,9700\n",
+         AmountColumns::signed_amount, 2, -1, true, "one column for both ways"},
+    };
+    for (const GuessCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        const StatementLayout layout = importing::guess_layout(records_of(c.csv));
+        EXPECT_EQ(layout.first_row, 2);
+        EXPECT_EQ(layout.amount_columns, c.kind);
+        if (c.kind == AmountColumns::in_and_out) {
+            EXPECT_EQ(layout.in_column, c.in_or_amount);
+            EXPECT_EQ(layout.out_column, c.out);
+        } else {
+            EXPECT_EQ(layout.amount_column, c.in_or_amount);
+            EXPECT_EQ(layout.positive_is_in, c.positive_is_in);
+        }
+    }
+}
+
+TEST(StatementLayout, TheAmountColumnsFollowTheHeaderWhenTheKindChanges) {
+    const auto records =
+        records_of("普通預金\n日付,摘要,お支払金額,お預り金額,差引残高\n2024/1/5,a,,1000,11000\n");
+    StatementLayout layout = importing::guess_layout(records);
+    ASSERT_EQ(layout.first_row, 3);
+    layout.in_column = 2;  // mapped the wrong way round by hand
+    layout.out_column = 3;
+    layout = importing::guess_amount_columns(records, layout, AmountColumns::signed_amount);
+    EXPECT_EQ(layout.amount_columns, AmountColumns::signed_amount);
+    layout = importing::guess_amount_columns(records, layout, AmountColumns::in_and_out);
+    EXPECT_EQ(layout.amount_columns, AmountColumns::in_and_out);
+    EXPECT_EQ(layout.in_column, 3);
+    EXPECT_EQ(layout.out_column, 2);
+    EXPECT_EQ(layout.first_row, 3) << "the rest as it was";
+
+    const auto with_way = records_of("日付,入出金区分,摘要,金額\n2024/1/5,入金,a,1000\n");
+    layout = importing::guess_amount_columns(with_way, importing::guess_layout(with_way),
+                                             AmountColumns::with_direction);
+    EXPECT_EQ(layout.amount_column, 3);
+    EXPECT_EQ(layout.direction_column, 1);
+
+    const auto no_header = records_of("2024/1/5,a,1000\n");
+    StatementLayout kept;
+    kept.first_row = 1;
+    kept.in_column = 5;
+    layout = importing::guess_amount_columns(no_header, kept, AmountColumns::in_and_out);
+    EXPECT_EQ(layout.in_column, 5) << "no header, nothing to go by";
 }
 
 }  // namespace

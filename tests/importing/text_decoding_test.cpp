@@ -36,6 +36,11 @@ TEST(TextDecoding, TakesUtf8WhenValidElseCp932WithWindowsMappings) {
         {"a\xE6\x97", TextEncoding::utf8, "", TextEncoding::utf8,
          "1行目に、文字コード UTF-8 として読めない文字があります。",
          "UTF-8 asked, cut off in a character"},
+        {"\xE6\x97\xA5\xE4\xBB\x98,a\n1,\xE6\x91\x98\n2,\xE8\xA6", TextEncoding::automatic, "",
+         TextEncoding::utf8,
+         "3行目に、文字コード UTF-8 として読めない文字があります"
+         "（ファイルの終わりで文字が途中で切れています）。",
+         "a UTF-8 file cut off in its last character is not taken for CP932"},
         {"a\n\x93\xFA\n\x93", TextEncoding::automatic, "", TextEncoding::cp932,
          "3行目に、文字コード Shift_JIS (CP932) として読めない文字があります。",
          "CP932 cut off in its last character"},

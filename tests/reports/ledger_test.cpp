@@ -1,4 +1,5 @@
-#include "reports/ledger.h"
+#include "reports/ledger_csv.h"
+#include "reports/ledger_pages.h"
 
 #include "bookkeeping/amounts.h"
 #include "bookkeeping/csv.h"
@@ -10,10 +11,12 @@
 #include "support/core_ledger_reading.h"
 #include "support/core_twin_file.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 using reports::Ledger;
@@ -665,6 +668,81 @@ TEST_F(PagedLedgerTest, ReadingTheWholeBookCanBeStopped) {
     ASSERT_TRUE(opened.ok());
     EXPECT_FALSE(opened->has_value());
     EXPECT_EQ(asked, 2);
+}
+
+// Read whole, a ledger tells how many of about how many of its lines are read, from the lines or
+// the month sums, and stops when asked; its CSV tells how many records are written and, when
+// stopped, makes no file and leaves the one already there.
+TEST(LedgerProgress, ReadingAndWritingTellHowFarAndStop) {
+    testing_support::TempDatabase db;
+    bench_support::GeneratorOptions options;
+    options.entries = 5000;
+    const BookId book = bench_support::generate_book(db.path(), options);
+    const LedgerRequest cash = request(book, "101", "", "");
+    using Told = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "from the month sums" : "from the lines");
+        if (kept) {
+            ASSERT_TRUE(reports::MonthSumsCache::instance().rebuild(db.path()));
+        }
+        Told told;
+        const auto read = reports::read_ledger(db.path(), cash, [&told](auto done, auto total) {
+            told.emplace_back(done, total);
+            return true;
+        });
+        ASSERT_TRUE(read.ok() && *read);
+        const auto lines = static_cast<std::int64_t>((*read)->transactions.size());
+        const auto counted =
+            std::find_if(told.begin(), told.end(), [](const auto& t) { return t.second > 0; });
+        ASSERT_NE(counted, told.end());
+        for (auto t = counted; t != told.end(); ++t) {
+            EXPECT_EQ(t->second, counted->second);
+            EXPECT_LE(t->first, t->second);
+            if (t != counted) {
+                EXPECT_GE(t->first, (t - 1)->first);
+            }
+        }
+        EXPECT_GE(counted->second, lines);
+        EXPECT_GT(told.back().first, 0);
+
+        int asked = 0;
+        const auto stopped = reports::read_ledger(
+            db.path(), cash, [&asked](std::int64_t, std::int64_t) { return ++asked < 2; });
+        ASSERT_TRUE(stopped.ok());
+        EXPECT_FALSE(stopped->has_value());
+    }
+    reports::MonthSumsCache::instance().forget();
+
+    const auto ledger = reports::get_ledger_data(db.path(), cash);
+    ASSERT_TRUE(ledger.ok());
+    const auto lines = static_cast<std::int64_t>(ledger->transactions.size());
+    const QString path = db.dir() + QStringLiteral("/元帳.csv");
+    Told told;
+    const auto written =
+        reports::export_ledger_csv(db.path(), path, *ledger, [&told](auto done, auto total) {
+            told.emplace_back(done, total);
+            return true;
+        });
+    ASSERT_TRUE(written.ok() && *written);
+    Told every_4096;
+    for (std::int64_t done = 0; done < lines; done += 4096)
+        every_4096.emplace_back(done, lines);
+    EXPECT_EQ(told, every_4096);
+
+    {
+        QFile before(path);
+        ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+        before.write("before");
+    }
+    const QStringList files = QDir(db.dir()).entryList(QDir::Files);
+    const auto stopped = reports::export_ledger_csv(
+        db.path(), path, *ledger, [](std::int64_t, std::int64_t) { return false; });
+    ASSERT_TRUE(stopped.ok());
+    EXPECT_FALSE(stopped->has_value());
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), QByteArray("before"));
+    EXPECT_EQ(QDir(db.dir()).entryList(QDir::Files), files) << "no file left behind";
 }
 
 }  // namespace

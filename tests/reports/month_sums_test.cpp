@@ -89,10 +89,12 @@ class MonthSumsTest : public ::testing::Test {
         }
         for (const auto& period : PERIODS) {
             SCOPED_TRACE(period.start.toStdString() + " .. " + period.end.toStdString());
-            const auto sums =
-                statements::read_period_sums(db.path(), book, period, statements::WithBefore::yes);
+            const auto sums = statements::read_period_sums(db.path(), book, period,
+                                                           statements::WithBefore::yes, 4);
             ASSERT_TRUE(sums.ok());
-            const auto plain = testing_support::plain_sums(db.path(), book, period);
+            const auto plain = testing_support::plain_sums(db.path(), book, period, 4);
+            EXPECT_EQ(describe(statements::trial_balance_sheet(*sums)),
+                      describe(statements::trial_balance_sheet(plain)));
             EXPECT_EQ(describe(statements::balance_sheet(*sums)),
                       describe(statements::balance_sheet(plain)));
             EXPECT_EQ(describe(statements::monthly_trend(*sums).table),

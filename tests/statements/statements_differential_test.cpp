@@ -4,6 +4,7 @@
 #include "statements/statements.h"
 
 #include "generator.h"
+#include "reports/month_sums.h"
 #include "storage/database.h"
 #include "support/core_fixture.h"
 #include "support/core_plain_sums.h"
@@ -19,6 +20,43 @@ using testing_support::describe;
 using testing_support::plain_sums;
 
 namespace {
+
+void expect_plain_statements(const QString& path, BookId book, const statements::Period& period,
+                             int first_month) {
+    auto fast = statements::read_period_sums(path, book, period, WithBefore::yes, first_month);
+    ASSERT_TRUE(fast.ok());
+    const auto plain = plain_sums(path, book, period, first_month);
+    const auto previous_period = statements::year_before(period);
+    auto fast_previous =
+        statements::read_period_sums(path, book, previous_period, WithBefore::yes, first_month);
+    ASSERT_TRUE(fast_previous.ok());
+    const auto plain_previous = plain_sums(path, book, previous_period, first_month);
+    EXPECT_EQ(describe(statements::trial_balance_sheet(*fast)),
+              describe(statements::trial_balance_sheet(plain)));
+    EXPECT_EQ(describe(statements::income_statement(*fast, &*fast_previous)),
+              describe(statements::income_statement(plain, &plain_previous)));
+    EXPECT_EQ(describe(statements::balance_sheet(*fast, &*fast_previous)),
+              describe(statements::balance_sheet(plain, &plain_previous)));
+    EXPECT_EQ(describe(statements::monthly_trend(*fast).table),
+              describe(statements::monthly_trend(plain).table));
+    // Without the lines before the period, the period's own statements are the same.
+    auto period_only =
+        statements::read_period_sums(path, book, period, WithBefore::no, first_month);
+    ASSERT_TRUE(period_only.ok());
+    EXPECT_EQ(describe(statements::income_statement(*period_only)),
+              describe(statements::income_statement(plain)));
+    // Without the months, every statement but the monthly one is the same.
+    auto whole = statements::read_periods(path, book, {period, previous_period}, WithBefore::yes,
+                                          first_month, {}, statements::ByMonth::no);
+    ASSERT_TRUE(whole.ok() && *whole);
+    const auto& sums = **whole;
+    EXPECT_EQ(describe(statements::trial_balance_sheet(sums[0])),
+              describe(statements::trial_balance_sheet(plain)));
+    EXPECT_EQ(describe(statements::income_statement(sums[0], &sums[1])),
+              describe(statements::income_statement(plain, &plain_previous)));
+    EXPECT_EQ(describe(statements::balance_sheet(sums[0], &sums[1])),
+              describe(statements::balance_sheet(plain, &plain_previous)));
+}
 
 TEST(StatementsDifferential, FastReadGivesThePlainDefinitionsFigures) {
     testing_support::TempDatabase db;
@@ -42,41 +80,26 @@ TEST(StatementsDifferential, FastReadGivesThePlainDefinitionsFigures) {
         {"2020-01-01", "2020-12-31"}, {"2021-04-01", "2022-03-31"}, {"2022-02-15", "2023-03-14"},
         {"2023-12-01", "2023-12-31"}, {"2019-01-01", "2019-12-31"}, {"2020-01-01", "2023-12-31"},
     };
-    for (const auto& period : periods) {
-        SCOPED_TRACE(period.start.toStdString() + " .. " + period.end.toStdString());
-        auto fast = statements::read_period_sums(db.path(), book, period, WithBefore::yes);
-        ASSERT_TRUE(fast.ok());
-        const auto plain = plain_sums(db.path(), book, period);
-        const auto previous_period = statements::year_before(period);
-        auto fast_previous =
-            statements::read_period_sums(db.path(), book, previous_period, WithBefore::yes);
-        ASSERT_TRUE(fast_previous.ok());
-        const auto plain_previous = plain_sums(db.path(), book, previous_period);
-        EXPECT_EQ(describe(statements::trial_balance_sheet(*fast)),
-                  describe(statements::trial_balance_sheet(plain)));
-        EXPECT_EQ(describe(statements::income_statement(*fast, &*fast_previous)),
-                  describe(statements::income_statement(plain, &plain_previous)));
-        EXPECT_EQ(describe(statements::balance_sheet(*fast, &*fast_previous)),
-                  describe(statements::balance_sheet(plain, &plain_previous)));
-        EXPECT_EQ(describe(statements::monthly_trend(*fast).table),
-                  describe(statements::monthly_trend(plain).table));
-        // Without the lines before the period, the period's own statements are the same.
-        auto period_only = statements::read_period_sums(db.path(), book, period, WithBefore::no);
-        ASSERT_TRUE(period_only.ok());
-        EXPECT_EQ(describe(statements::income_statement(*period_only)),
-                  describe(statements::income_statement(plain)));
-        // Without the months, every statement but the monthly one is the same.
-        auto whole = statements::read_periods(db.path(), book, {period, previous_period},
-                                              WithBefore::yes, {}, statements::ByMonth::no);
-        ASSERT_TRUE(whole.ok() && *whole);
-        const auto& sums = **whole;
-        EXPECT_EQ(describe(statements::trial_balance_sheet(sums[0])),
-                  describe(statements::trial_balance_sheet(plain)));
-        EXPECT_EQ(describe(statements::income_statement(sums[0], &sums[1])),
-                  describe(statements::income_statement(plain, &plain_previous)));
-        EXPECT_EQ(describe(statements::balance_sheet(sums[0], &sums[1])),
-                  describe(statements::balance_sheet(plain, &plain_previous)));
+    // Fiscal years from January and from April: periods that begin their year and ones that
+    // begin in the middle of it, so the lines before them part at a year's first day.
+    for (const int first_month : {1, 4}) {
+        for (const auto& period : periods) {
+            SCOPED_TRACE(testing::Message() << first_month << " " << period.start.toStdString()
+                                            << " .. " << period.end.toStdString());
+            expect_plain_statements(db.path(), book, period, first_month);
+        }
     }
+    // The same through the month sums kept for the database.
+    ASSERT_TRUE(reports::MonthSumsCache::instance().rebuild(db.path()));
+    for (const int first_month : {1, 4}) {
+        for (const auto& period : periods) {
+            SCOPED_TRACE(testing::Message()
+                         << "kept " << first_month << " " << period.start.toStdString() << " .. "
+                         << period.end.toStdString());
+            expect_plain_statements(db.path(), book, period, first_month);
+        }
+    }
+    reports::MonthSumsCache::instance().forget();
 }
 
 // The profit by one plain SQL sum, against the statement's bottom line.
@@ -88,7 +111,7 @@ TEST(StatementsDifferential, NetIncomeIsRevenueLessExpensesByPlainSql) {
     options.years = 2;
     const BookId book = bench_support::generate_book(db.path(), options);
     const statements::Period period{"2020-07-01", "2021-06-30"};
-    auto sums = statements::read_period_sums(db.path(), book, period, WithBefore::no);
+    auto sums = statements::read_period_sums(db.path(), book, period, WithBefore::no, 1);
     ASSERT_TRUE(sums.ok());
     const std::int64_t expected = db.scalar(
         "SELECT SUM(CASE d.type WHEN 'credit' THEN d.amount ELSE -d.amount END)"
@@ -121,14 +144,14 @@ TEST(StatementsDifferential, ReadingStopsWhenAskedAndSaysSoWithoutAFailure) {
     int asked = 0;
     const auto stopped =
         statements::read_periods(db.path(), book, {{"2015-01-01", "2024-12-31"}}, WithBefore::yes,
-                                 [&asked](std::int64_t, std::int64_t) { return ++asked < 2; });
+                                 1, [&asked](std::int64_t, std::int64_t) { return ++asked < 2; });
     ASSERT_TRUE(stopped.ok());
     EXPECT_FALSE(stopped->has_value());
     EXPECT_EQ(asked, 2);
     int kept_going = 0;
     const auto whole =
         statements::read_periods(db.path(), book, {{"2015-01-01", "2024-12-31"}}, WithBefore::yes,
-                                 [&kept_going](std::int64_t, std::int64_t) {
+                                 1, [&kept_going](std::int64_t, std::int64_t) {
                                      ++kept_going;
                                      return true;
                                  });

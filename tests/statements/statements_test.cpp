@@ -50,8 +50,9 @@ class StatementsTest : public BookTest {
     }
 
     statements::PeriodSums sums(const QString& start, const QString& end,
-                                WithBefore with_before = WithBefore::yes) {
-        auto read = statements::read_period_sums(db.path(), book, {start, end}, with_before);
+                                WithBefore with_before = WithBefore::yes, int first_month = 1) {
+        auto read =
+            statements::read_period_sums(db.path(), book, {start, end}, with_before, first_month);
         EXPECT_TRUE(read.ok()) << (read.ok() ? "" : read.failure().text.toStdString());
         return read.ok() ? *read : statements::PeriodSums{};
     }
@@ -75,8 +76,8 @@ TEST_F(StatementsTest, TrialBalanceSheetCountsEachBoundaryDateOnItsSide) {
     EXPECT_EQ(
         describe(statements::balance_sheet(s)),
         (QStringList{"資産の部 .", "  流動資産 .", "    現金 -279", "  流動資産合計 -279",
-                     "資産合計 -279", "負債の部 .", "負債合計 0", "純資産の部 .", "  繰越利益 1",
-                     "  当期純利益 -280", "純資産合計 -279", "負債・純資産合計 -279"}));
+                     "資産合計 -279", "負債の部 .", "負債合計 0", "純資産の部 .", "  繰越利益 0",
+                     "  当期純損失 279", "純資産合計 -279", "負債・純資産合計 -279"}));
 }
 
 TEST_F(StatementsTest, EmptyPeriodShowsWhatCameBeforeAndZeroStages) {
@@ -233,9 +234,9 @@ TEST_F(StatementsTest, WhatDoesNotBalanceIsShownNotLost) {
     EXPECT_EQ(describe(statements::balance_sheet(s)),
               (QStringList{"資産の部 .", "  流動資産 .", "    現金 1,042", "  流動資産合計 1,042",
                            "資産合計 1,042", "負債の部 .", "負債合計 0", "純資産の部 .",
-                           "  繰越利益 0", "  当期純利益 -8", "純資産合計 -8",
-                           "負債・純資産合計 -8", "貸借差額: 1,050 1,050 !",
-                           "上記に含まれない科目（カテゴリ不明） .", "  仮勘定（その他） 50"}));
+                           "  繰越利益 0", "  当期純損失 8", "純資産合計 -8", "負債・純資産合計 -8",
+                           "貸借差額: 1,050 1,050 !", "上記に含まれない科目（カテゴリ不明） .",
+                           "  仮勘定（その他） 50"}));
 }
 
 // Sums past 64 bits come out exactly, and netting them back into range is exact too.
@@ -250,6 +251,65 @@ TEST_F(StatementsTest, FiguresBeyondSixtyFourBitsAreExact) {
                            "9,223,372,036,854,775,807"}));
     EXPECT_EQ(describe(table).back(),
               "合計 . 27,670,116,110,564,327,421 27,670,116,110,564,327,421 .");
+}
+
+// Three fiscal years from April: a profit of 300, a loss of 260, then a sale of 70. 収益 and 費用
+// carry only their fiscal year's lines before the period; what the years before earned is 繰越利益.
+class FiscalYearsTest : public StatementsTest {
+  protected:
+    void SetUp() override {
+        db.post(book, "2022-05-01", "元入れ", {{"debit", 101, 1000}, {"credit", 301, 1000}});
+        db.post(book, "2022-06-01", "売上", {{"debit", 101, 500}, {"credit", 401, 500}});
+        db.post(book, "2022-07-01", "仕入", {{"debit", 501, 200}, {"credit", 101, 200}});
+        db.post(book, "2023-04-01", "売上", {{"debit", 101, 800}, {"credit", 401, 800}});
+        db.post(book, "2023-09-30", "家賃", {{"debit", 525, 100}, {"credit", 101, 100}});
+        db.post(book, "2023-10-01", "売上", {{"debit", 101, 40}, {"credit", 401, 40}});
+        db.post(book, "2024-02-10", "仕入", {{"debit", 501, 1000}, {"credit", 101, 1000}});
+        db.post(book, "2024-04-15", "売上", {{"debit", 101, 70}, {"credit", 401, 70}});
+    }
+};
+
+TEST_F(FiscalYearsTest, APeriodThatBeginsItsYearCarriesNoIncomeAndAYearsLoss) {
+    const auto s = sums("2023-04-01", "2024-03-31", WithBefore::yes, 4);
+    EXPECT_EQ(
+        describe(statements::trial_balance_sheet(s)),
+        (QStringList{"資産 . . . .", "  現金 1,300 840 1,100 1,040", "小計 1,300 840 1,100 1,040",
+                     "純資産 . . . .", "  資本金 1,000 0 0 1,000", "  繰越利益 300 0 0 300",
+                     "小計 1,300 0 0 1,300", "収益 . . . .", "  売上 0 0 840 840",
+                     "小計 0 0 840 840", "費用 . . . .", "  仕入 0 1,000 0 1,000",
+                     "  地代家賃 0 100 0 100", "小計 0 1,100 0 1,100", "合計 . 1,940 1,940 ."}));
+    const auto previous = sums("2022-04-01", "2023-03-31", WithBefore::yes, 4);
+    EXPECT_EQ(describe(statements::balance_sheet(s, &previous)).mid(7),
+              (QStringList{"純資産の部 . . .", "  株主資本 . . .", "    資本金 1,000 1,000 0",
+                           "  株主資本合計 1,000 1,000 0", "  繰越利益 300 0 300",
+                           "  当期純損失 260 -300 560", "純資産合計 1,040 1,300 -260",
+                           "負債・純資産合計 1,040 1,300 -260"}));
+}
+
+TEST_F(FiscalYearsTest, APeriodFromTheMiddleOfAYearCarriesThatYearsIncomeSoFar) {
+    const auto s = sums("2023-10-01", "2024-06-30", WithBefore::yes, 4);
+    EXPECT_EQ(
+        describe(statements::trial_balance_sheet(s)),
+        (QStringList{"資産 . . . .", "  現金 2,000 110 1,000 1,110", "小計 2,000 110 1,000 1,110",
+                     "純資産 . . . .", "  資本金 1,000 0 0 1,000", "  繰越利益 300 0 0 300",
+                     "小計 1,300 0 0 1,300", "収益 . . . .", "  売上 800 0 110 910",
+                     "小計 800 0 110 910", "費用 . . . .", "  仕入 0 1,000 0 1,000",
+                     "  地代家賃 100 0 0 100", "小計 100 1,000 0 1,100", "合計 . 1,110 1,110 ."}));
+    // 当期純利益 runs from the year's first day (2023-04-01) to the period's end.
+    EXPECT_EQ(describe(statements::balance_sheet(s)).mid(5),
+              (QStringList{"負債の部 .", "負債合計 0", "純資産の部 .", "  株主資本 .",
+                           "    資本金 1,000", "  株主資本合計 1,000", "  繰越利益 300",
+                           "  当期純損失 190", "純資産合計 1,110", "負債・純資産合計 1,110"}));
+    // The income statement stays over the period itself.
+    EXPECT_EQ(describe(statements::income_statement(s)).back(), "当期純損失 890");
+}
+
+TEST_F(FiscalYearsTest, NoEarlierProfitLeavesNoCarriedRow) {
+    const auto s = sums("2022-04-01", "2023-03-31", WithBefore::yes, 4);
+    const QStringList rows = describe(statements::trial_balance_sheet(s));
+    EXPECT_FALSE(rows.join('|').contains("繰越利益")) << rows.join('|').toStdString();
+    EXPECT_EQ(describe(statements::balance_sheet(s)).mid(11, 2),
+              (QStringList{"  繰越利益 0", "  当期純利益 300"}));
 }
 
 TEST(StatementMoney, ExactTextOfAnySum) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bookkeeping/ids.h"
-#include "reports/ledger.h"
+#include "reports/ledger_pages.h"
 
 #include <QString>
 #include <QStringList>

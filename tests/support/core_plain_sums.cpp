@@ -2,6 +2,8 @@
 
 #include "storage/database.h"
 
+#include <QDate>
+
 #include <map>
 
 namespace testing_support {
@@ -18,9 +20,13 @@ QStringList describe(const statements::StatementTable& table) {
 }
 
 statements::PeriodSums plain_sums(const QString& db_path, BookId book,
-                                  const statements::Period& period) {
+                                  const statements::Period& period, int year_first_month) {
     statements::PeriodSums sums;
     sums.period = period;
+    const QDate start = QDate::fromString(period.start, Qt::ISODate);
+    sums.year_start = QDate(start.month() >= year_first_month ? start.year() : start.year() - 1,
+                            year_first_month, 1)
+                          .toString(Qt::ISODate);
     sums.first_month = statements::month_number(period.start);
     sums.month_count = statements::month_number(period.end) - sums.first_month + 1;
     SQLite::Database db = storage::open_database(db_path);
@@ -36,7 +42,8 @@ statements::PeriodSums plain_sums(const QString& db_path, BookId book,
                                  storage::from_utf8(accounts.getColumn(3).getString()),
                                  storage::from_utf8(accounts.getColumn(4).getString())});
     }
-    sums.before.resize(sums.accounts.size());
+    sums.earlier_years.resize(sums.accounts.size());
+    sums.year_to_start.resize(sums.accounts.size());
     SQLite::Statement lines(db,
                             "SELECT d.account_id, e.entry_date, d.type, d.amount"
                             " FROM journal_details d JOIN journal_entries e ON e.id = d.entry_id"
@@ -57,8 +64,11 @@ statements::PeriodSums plain_sums(const QString& db_path, BookId book,
             side.credit = {amount >> 32, amount & 0xFFFFFFFF};
         else
             continue;
-        if (date < period.start)
-            sums.before[static_cast<std::size_t>(found->second)].add(side);
+        const auto account = static_cast<std::size_t>(found->second);
+        if (date < sums.year_start)
+            sums.earlier_years[account].add(side);
+        else if (date < period.start)
+            sums.year_to_start[account].add(side);
         else
             cells[{found->second, statements::month_number(date) - sums.first_month}].add(side);
     }

@@ -136,6 +136,29 @@ TEST(QtDialogs, WorkThatCanBeStoppedEndsAtItsNextReportAfterTheStopButton) {
     EXPECT_EQ(owner.findChild<QProgressDialog*>(), nullptr);
 }
 
+// The plain progress reaches the box, 中止 comes back through it, and the work's own result is
+// what the caller gets: a failure stays a failure, never a stand-in success.
+TEST(QtDialogs, WorkRunBehindTheBoxHandsBackItsOwnResult) {
+    QtDialogs dialogs;
+    QWidget owner;
+    const auto stopped =
+        run_busy_for(dialogs, &owner, QStringLiteral("PDFを出力しています..."), Stoppable::yes,
+                     [&](const bookkeeping::Progress& progress) -> bookkeeping::Status {
+                         EXPECT_TRUE(progress(0, 2));
+                         owner.findChild<QProgressDialog*>(QStringLiteral("busy_box"))
+                             ->findChild<QPushButton*>()
+                             ->click();
+                         if (!progress(1, 2)) return bookkeeping::Failure{};
+                         return bookkeeping::Done{};
+                     });
+    ASSERT_TRUE(stopped.has_value());
+    EXPECT_FALSE(*stopped);
+    const auto counted =
+        run_busy_for(dialogs, &owner, QStringLiteral("検索結果を読み込んでいます..."),
+                     Stoppable::no, [](BusyProgress& box) { return box.advance(1, 1) ? 42 : 0; });
+    EXPECT_EQ(counted, std::optional<int>(42));
+}
+
 TEST(QtDialogs, OtherWorkCannotBeClosedAndStepsAsideForAQuestion) {
     QtDialogs dialogs;
     QWidget owner;

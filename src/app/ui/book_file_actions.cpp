@@ -25,10 +25,8 @@ std::optional<books::Book> BookFileActions::open_book_file() {
         dialogs.diagnostic(QStringLiteral("ファイル選択がキャンセルされました。"));
         return std::nullopt;
     }
-    bookkeeping::Result<std::optional<bookfile::ImportedBook>> opened =
-        std::optional<bookfile::ImportedBook>();
-    dialogs.run_busy(
-        owner_, QStringLiteral("帳簿ファイルを読み込んでいます..."), Stoppable::yes,
+    const auto opened = run_busy_for(
+        dialogs, owner_, QStringLiteral("帳簿ファイルを読み込んでいます..."), Stoppable::yes,
         [&](BusyProgress& busy) {
             const auto confirm = [&](const QString& book_name) {
                 return busy.ask_aside([&] {
@@ -43,17 +41,18 @@ std::optional<books::Book> BookFileActions::open_book_file() {
                     return yes && snapshot_before(owner_, ctx_, backup::Reason::before_replace);
                 });
             };
-            opened = bookfile::open_book_file(ctx_.db_path, *path, confirm,
-                                              [&busy](std::int64_t done, std::int64_t total) {
-                                                  return busy.advance(done, total);
-                                              });
+            return bookfile::open_book_file(ctx_.db_path, *path, confirm,
+                                            [&busy](std::int64_t done, std::int64_t total) {
+                                                return busy.advance(done, total);
+                                            });
         });
-    if (!opened) {
-        report(dialogs, owner_, opened.failure());
+    if (!opened) return std::nullopt;
+    if (!*opened) {
+        report(dialogs, owner_, opened->failure());
         return std::nullopt;
     }
-    if (!*opened) return std::nullopt;
-    const books::Book book{(*opened)->id, (*opened)->name};
+    if (!**opened) return std::nullopt;
+    const books::Book book{(**opened)->id, (**opened)->name};
     dialogs.message(owner_, MessageKind::information, QStringLiteral("成功"),
                     QStringLiteral("帳簿「%1」を正常にインポートしました。").arg(book.name));
     return book;
@@ -74,17 +73,14 @@ void BookFileActions::save_book_file(OptionalBookId book, const QString& name) {
         dialogs.diagnostic(QStringLiteral("保存がキャンセルされました。"));
         return;
     }
-    bookkeeping::Status saved = bookkeeping::Done{};
-    dialogs.run_busy(owner_, QStringLiteral("帳簿ファイルを保存しています..."), Stoppable::no,
-                     [&](BusyProgress& busy) {
-                         saved =
-                             bookfile::save_book(ctx_.db_path, *book, name, *path,
-                                                 [&busy](std::int64_t done, std::int64_t total) {
-                                                     return busy.advance(done, total);
-                                                 });
+    const auto saved =
+        run_busy_for(dialogs, owner_, QStringLiteral("帳簿ファイルを保存しています..."),
+                     Stoppable::no, [&](const bookkeeping::Progress& progress) {
+                         return bookfile::save_book(ctx_.db_path, *book, name, *path, progress);
                      });
-    if (!saved) {
-        report(dialogs, nullptr, saved.failure());
+    if (!saved) return;
+    if (!*saved) {
+        report(dialogs, nullptr, saved->failure());
         return;
     }
     dialogs.message(nullptr, MessageKind::information, QStringLiteral("成功"),

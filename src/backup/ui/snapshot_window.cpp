@@ -148,21 +148,18 @@ void SnapshotWindow::restore_selected() {
     // The state restored over is kept first; where it cannot be, the user decides, as before
     // any other destructive step. Pruned after the copy, so the chosen snapshot cannot go.
     if (!snapshot_before(this, ctx_, backup::Reason::before_restore, backup::Prune::later)) return;
-    bookkeeping::Status restored = bookkeeping::Done{};
-    ctx_.dialogs->run_busy(this, QStringLiteral("バックアップを復元しています..."), Stoppable::no,
-                           [&](BusyProgress& busy) {
-                               restored = backup::restore_snapshot(
-                                   ctx_.db_path, chosen.path, backup::now(),
-                                   [&busy](std::int64_t done, std::int64_t total) {
-                                       return busy.advance(done, total);
-                                   },
-                                   snapshot_model->sound(current.row()) ? backup::Checked::already
-                                                                        : backup::Checked::not_yet,
-                                   backup::SafetyCopy::taken);
-                           });
+    const backup::Checked checked =
+        snapshot_model->sound(current.row()) ? backup::Checked::already : backup::Checked::not_yet;
+    const auto restored = run_busy_for(
+        *ctx_.dialogs, this, QStringLiteral("バックアップを復元しています..."), Stoppable::no,
+        [&](const bookkeeping::Progress& progress) {
+            return backup::restore_snapshot(ctx_.db_path, chosen.path, backup::now(), progress,
+                                            checked, backup::SafetyCopy::taken);
+        });
     refresh_snapshots();
-    if (!restored) {
-        report(*ctx_.dialogs, this, restored.failure());
+    if (!restored) return;
+    if (!*restored) {
+        report(*ctx_.dialogs, this, restored->failure());
         return;
     }
     ctx_.dialogs->message(this, MessageKind::information, QStringLiteral("成功"),

@@ -2,6 +2,7 @@
 
 #include "backup/ui/snapshot_before.h"
 #include "bookkeeping/account_label.h"
+#include "importing/balance_check.h"
 #include "importing/import_preparation.h"
 #include "importing/import_write.h"
 #include "importing/journal_file.h"
@@ -315,15 +316,28 @@ void ImportWindow::connect_changes() {
     rebuild_timer_->setSingleShot(true);
     rebuild_timer_->setInterval(200);
     connect(rebuild_timer_, &QTimer::timeout, this, [this] { rebuild(); });
-    const auto reread = [this] {
+    // Another delimiter makes other columns: they are guessed again, as when the file opened.
+    const auto reread = [this](bool guess_again) {
         if (filling_) return;
         filling_ = true;
-        if (read_records()) fill_column_choices(layout_from_widgets());
+        if (read_records()) {
+            const auto remembered =
+                guess_again ? importing::layout_for(known_layouts_, records_) : std::nullopt;
+            fill_column_choices(remembered    ? remembered->first
+                                : guess_again ? importing::guess_layout(records_)
+                                              : layout_from_widgets());
+        }
         filling_ = false;
         schedule_rebuild();
     };
-    connect(encoding_combo, &QComboBox::currentIndexChanged, this, reread);
-    connect(delimiter_combo, &QComboBox::currentIndexChanged, this, reread);
+    connect(encoding_combo, &QComboBox::currentIndexChanged, this, [reread] { reread(false); });
+    connect(delimiter_combo, &QComboBox::currentIndexChanged, this, [reread] { reread(true); });
+    // The amount columns follow the header's words for the kind chosen.
+    connect(amount_kind_combo, &QComboBox::currentIndexChanged, this, [this](int kind) {
+        if (filling_ || kind < 0) return;
+        show_layout(importing::guess_amount_columns(records_, layout_from_widgets(),
+                                                    static_cast<AmountColumns>(kind)));
+    });
     for (auto* combo : {date_combo, amount_kind_combo, in_combo, out_combo, amount_combo,
                         direction_combo, sign_combo})
         connect(combo, &QComboBox::currentIndexChanged, this, [this] { schedule_rebuild(); });
@@ -487,13 +501,19 @@ void ImportWindow::show_counts() {
         return;
     }
     const auto c = rows_model->plan().counts();
-    status_label->setText(
+    QString status =
         QStringLiteral("全 %1 行（取込 %2、重複の可能性 %3、エラー %4）、チェック %5 行")
             .arg(rows_model->rowCount())
             .arg(c.import)
             .arg(c.duplicate)
             .arg(c.error)
-            .arg(c.checked));
+            .arg(c.checked);
+    importing::BalanceSummary balance;
+    for (const importing::ImportRow& row : rows_model->plan().rows())
+        balance.add(row.balance_check);
+    if (const QString said = importing::balance_summary_text(balance); !said.isEmpty())
+        status += QStringLiteral("。") + said;
+    status_label->setText(status);
     import_button->setEnabled(c.checked > 0);
 }
 

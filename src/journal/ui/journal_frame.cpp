@@ -9,7 +9,7 @@
 #include "journal/ui/entry_opener.h"
 #include "journal/ui/journal_card.h"
 #include "journal/ui/journal_entry_window.h"
-#include "journal/ui/journal_page_model.h"
+#include "journal/ui/journal_page_loader.h"
 #include "pdf/ui/pdf_export.h"
 #include "search/ui/journal_search_window.h"
 #include "templates/template_store.h"
@@ -185,18 +185,18 @@ void JournalFrame::wire_keys() {
 }
 
 void JournalFrame::build_page_model() {
-    page_model = new JournalPageModel(ctx_.db_path, book_id, items_per_page, this);
-    page_model->setObjectName(QStringLiteral("page_model"));
-    page_model->watch_paints(entry_list->viewport());
-    connect(page_model, &JournalPageModel::page_started, this, &JournalFrame::start_page);
-    connect(page_model, &JournalPageModel::rows_added, this, &JournalFrame::add_cards);
-    connect(page_model, &JournalPageModel::pager_changed, this,
+    page_loader = new JournalPageLoader(ctx_.db_path, book_id, items_per_page, this);
+    page_loader->setObjectName(QStringLiteral("page_loader"));
+    page_loader->watch_paints(entry_list->viewport());
+    connect(page_loader, &JournalPageLoader::page_started, this, &JournalFrame::start_page);
+    connect(page_loader, &JournalPageLoader::rows_added, this, &JournalFrame::add_cards);
+    connect(page_loader, &JournalPageLoader::pager_changed, this,
             [this](std::int64_t current, std::int64_t total) {
                 current_page = current;
                 total_pages = total;
                 update_pager();
             });
-    connect(page_model, &JournalPageModel::failed, this,
+    connect(page_loader, &JournalPageLoader::failed, this,
             [this](const bookkeeping::Failure& failure) { report(*ctx_.dialogs, this, failure); });
 }
 
@@ -234,7 +234,7 @@ QList<QFrame*> JournalFrame::entry_cards() const {
 }
 
 void JournalFrame::refresh_journal_list() {
-    page_model->load(current_page, cards_that_fit());
+    page_loader->load(current_page, cards_that_fit());
 }
 
 // Enough cards to fill the list are built before the first paint, the rest after it. Every card
@@ -264,7 +264,7 @@ void JournalFrame::start_page(const std::vector<journal::PageRow>& rows) {
     // Below the cards, it keeps a short page at the top.
     list_layout_->addStretch(1);
     add_cards(rows);
-    // What the page model holds back waits for a paint of the list, even of an unchanged one.
+    // What the page loader holds back waits for a paint of the list, even of an unchanged one.
     entry_list->viewport()->update();
 }
 

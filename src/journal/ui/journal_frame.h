@@ -17,7 +17,7 @@
 #include <vector>
 
 class JournalEntryWindow;
-class JournalPageModel;
+class JournalPageLoader;
 class JournalSearchWindow;
 class QGridLayout;
 class QLabel;
@@ -51,7 +51,7 @@ class JournalFrame : public QFrame {
     // a new entry dated today.
     void open_template_list();
 
-    // The cards built so far, in order (the ones being removed are left out); the page model
+    // The cards built so far, in order (the ones being removed are left out); the page loader
     // says when the page is complete.
     QList<QFrame*> entry_cards() const;
 
@@ -72,7 +72,7 @@ class JournalFrame : public QFrame {
     QPushButton* next_button = nullptr;
     QMenu* list_menu = nullptr;
     // Reads the pages and says what to show when.
-    JournalPageModel* page_model = nullptr;
+    JournalPageLoader* page_loader = nullptr;
     // The list's menu with the copy actions for the card right-clicked (menu_entry) on top.
     QMenu* card_menu = nullptr;
     std::optional<EntryId> menu_entry;

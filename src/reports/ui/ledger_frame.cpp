@@ -3,6 +3,7 @@
 #include "accounts/accounts.h"
 #include "bookkeeping/date_text.h"
 #include "pdf/ui/pdf_export.h"
+#include "reports/ledger_csv.h"
 #include "reports/ui/ledger_table_model.h"
 #include "widgets/account_completion.h"
 #include "widgets/date_picker.h"
@@ -163,31 +164,37 @@ std::optional<reports::LedgerRequest> LedgerFrame::read_request() {
 std::optional<reports::Ledger> LedgerFrame::_get_ledger_data() {
     const auto request = read_request();
     if (!request) return std::nullopt;
-    auto ledger = reports::get_ledger_data(ctx_.db_path, *request);
-    if (!ledger) {
-        report(*ctx_.dialogs, this, ledger.failure());
+    return read_whole_ledger(*request);
+}
+
+std::optional<reports::Ledger> LedgerFrame::read_whole_ledger(
+    const reports::LedgerRequest& request) {
+    auto ledger = run_busy_for(*ctx_.dialogs, this, QStringLiteral("総勘定元帳を作成しています..."),
+                               Stoppable::yes, [&](const bookkeeping::Progress& progress) {
+                                   return reports::read_ledger(ctx_.db_path, request, progress);
+                               });
+    if (!ledger) return std::nullopt;
+    if (!*ledger) {
+        report(*ctx_.dialogs, this, ledger->failure());
         return std::nullopt;
     }
-    return std::move(ledger).value();
+    return std::move(**ledger);
 }
 
 bool LedgerFrame::begin_ledger(const reports::LedgerRequest& request) {
     // Quick from the month sums; reading the whole book when they are stale takes a while.
-    bookkeeping::Result<std::optional<reports::LedgerOpening>> opened =
-        std::optional<reports::LedgerOpening>();
-    ctx_.dialogs->run_busy(this, QStringLiteral("総勘定元帳を作成しています..."), Stoppable::yes,
-                           [&](BusyProgress& busy) {
-                               opened = reports::open_ledger(ctx_.db_path, request, paging,
-                                                             [&busy](std::int64_t, std::int64_t) {
-                                                                 return busy.advance(0, 0);
-                                                             });
-                           });
-    if (!opened) {
-        report(*ctx_.dialogs, this, opened.failure());
+    auto opened =
+        run_busy_for(*ctx_.dialogs, this, QStringLiteral("総勘定元帳を作成しています..."),
+                     Stoppable::yes, [&](const bookkeeping::Progress& progress) {
+                         return reports::open_ledger(ctx_.db_path, request, paging, progress);
+                     });
+    if (!opened) return false;
+    if (!*opened) {
+        report(*ctx_.dialogs, this, opened->failure());
         return false;
     }
-    if (!*opened) return false;
-    ledger_model->set_opening(ctx_.db_path, std::move(**opened));
+    if (!**opened) return false;
+    ledger_model->set_opening(ctx_.db_path, std::move(***opened));
     shown_request_ = request;
     return true;
 }
@@ -228,15 +235,9 @@ void LedgerFrame::export_to_pdf() {
         return;
     }
     // The pages print every line of the ledger shown, read whole.
-    bookkeeping::Result<reports::Ledger> whole = reports::Ledger();
-    ctx_.dialogs->run_busy(
-        this, QStringLiteral("総勘定元帳を作成しています..."), Stoppable::no,
-        [&](BusyProgress&) { whole = reports::get_ledger_data(ctx_.db_path, *shown_request_); });
-    if (!whole) {
-        report(*ctx_.dialogs, this, whole.failure());
-        return;
-    }
-    pdf::export_ledger_pdf(this, ctx_, book_id, std::optional(std::move(whole).value()));
+    auto whole = read_whole_ledger(*shown_request_);
+    if (!whole) return;
+    pdf::export_ledger_pdf(this, ctx_, book_id, whole);
 }
 
 void LedgerFrame::export_to_csv() {
@@ -246,11 +247,17 @@ void LedgerFrame::export_to_csv() {
         this, QStringLiteral("%1 総勘定元帳をCSVエクスポート").arg(ledger->account_name),
         csv_file_types(), QStringLiteral(".csv"));
     if (!path) return;
-    const auto written = reports::export_ledger_csv(ctx_.db_path, *path, *ledger);
-    if (!written) {
-        report(*ctx_.dialogs, this, written.failure());
+    const auto written =
+        run_busy_for(*ctx_.dialogs, this, QStringLiteral("CSVを出力しています..."), Stoppable::yes,
+                     [&](const bookkeeping::Progress& progress) {
+                         return reports::export_ledger_csv(ctx_.db_path, *path, *ledger, progress);
+                     });
+    if (!written) return;
+    if (!*written) {
+        report(*ctx_.dialogs, this, written->failure());
         return;
     }
+    if (!**written) return;
     ctx_.dialogs->message(
         this, MessageKind::information, QStringLiteral("成功"),
         QStringLiteral("総勘定元帳データが正常にエクスポートされました:\n") + *path);

@@ -30,7 +30,8 @@ class LedgerFrame : public QFrame {
     // database was written since it was begun.
     void reload_ledger();
     QStringList load_accounts_from_db();
-    // The ledger for the current selections, or none after telling the user why.
+    // The ledger for the current selections read whole behind a stoppable progress box, or none
+    // after telling the user why or when stopped.
     std::optional<reports::Ledger> _get_ledger_data();
 
     OptionalBookId book_id;
@@ -56,6 +57,9 @@ class LedgerFrame : public QFrame {
     // Begins the ledger behind a stoppable progress box; false when it failed (after telling the
     // user) or was stopped.
     bool begin_ledger(const reports::LedgerRequest& request);
+    // The request's ledger read whole behind a stoppable progress box; none when it failed (after
+    // telling the user) or was stopped.
+    std::optional<reports::Ledger> read_whole_ledger(const reports::LedgerRequest& request);
 
     ViewContext ctx_;
     std::optional<reports::LedgerRequest> shown_request_;

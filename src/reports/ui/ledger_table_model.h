@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bookkeeping/result.h"
-#include "reports/ledger.h"
+#include "reports/ledger_pages.h"
 
 #include <QAbstractTableModel>
 

@@ -275,6 +275,7 @@ bool StatementsWindow::read(const statements::Period& period, bool compare) {
         this, QStringLiteral("決算書を作成しています..."), Stoppable::yes, [&](BusyProgress& busy) {
             result =
                 statements::read_periods(ctx_.db_path, book_, periods, statements::WithBefore::yes,
+                                         first_month_box->currentIndex() + 1,
                                          [&busy](std::int64_t done, std::int64_t total) {
                                              return busy.advance(done, total);
                                          });

@@ -3,7 +3,7 @@
 #include "journal/ui/journal_entry_row.h"
 #include "journal/ui/journal_entry_window.h"
 #include "journal/ui/journal_frame.h"
-#include "journal/ui/journal_page_model.h"
+#include "journal/ui/journal_page_loader.h"
 #include "search/ui/journal_search_window.h"
 #include "search/ui/search_results_model.h"
 #include "storage/database.h"
@@ -62,11 +62,11 @@ class EntryCopies : public BookTest {
 
 TEST_F(EntryCopies, ACardsMenuDuplicatesAndReversesIntoANewEntryDatedToday) {
     JournalFrame view(&master, book, ctx);
-    // The page model sends the rest of a page once the list has been painted.
+    // The page loader sends the rest of a page once the list has been painted.
     view.resize(800, 600);
     master.resize(400, 320);
     master.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.page_model->idle(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.page_loader->idle(); }));
     QFrame* card = view.entry_cards().first();
     QContextMenuEvent right_click(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
     QCoreApplication::sendEvent(card, &right_click);
@@ -95,7 +95,7 @@ TEST_F(EntryCopies, ACardsMenuDuplicatesAndReversesIntoANewEntryDatedToday) {
         SCOPED_TRACE(c.description.toStdString());
         const QString before = db.snapshot();
         // Saving rebuilds the cards: the salary's is the oldest, once laid out.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view.page_model->idle(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.page_loader->idle(); }));
         QCoreApplication::sendEvent(view.entry_cards().last(), &right_click);
         view.card_menu->actions()[c.action]->trigger();
         view.card_menu->hide();
@@ -133,7 +133,7 @@ TEST_F(EntryCopies, ACardsMenuDuplicatesAndReversesIntoANewEntryDatedToday) {
         }
         EXPECT_EQ(stored.join(','), c.stored);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.page_model->idle(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.page_loader->idle(); }));
     EXPECT_EQ(view.entry_cards().size(), 3);
 }
 
@@ -186,7 +186,7 @@ TEST_F(EntryCopies, TheSearchResultsMenuOffersTheSameCopies) {
     editor->save_entry();
     EXPECT_EQ(dialogs.take(), QStringList{"information|成功|仕訳が正常に保存されました。"});
     EXPECT_EQ(w->results_model->rowCount(), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.page_model->idle(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.page_loader->idle(); }));
     EXPECT_EQ(view.entry_cards().size(), 2);
     flush_deletes();
 }

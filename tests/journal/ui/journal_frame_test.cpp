@@ -2,7 +2,7 @@
 
 #include "journal/ui/journal_entry_row.h"
 #include "journal/ui/journal_entry_window.h"
-#include "journal/ui/journal_page_model.h"
+#include "journal/ui/journal_page_loader.h"
 #include "support/core_fixture.h"
 #include "support/ui_scripted_dialogs.h"
 #include "widgets/date_picker.h"
@@ -43,7 +43,7 @@ class JournalView : public BookTest {
 };
 
 // Qt Gui hands the images of a large window to pool threads through locks ThreadSanitizer cannot
-// see; a small window keeps tools/tsan-tests.sh, which runs these tests for the page model's
+// see; a small window keeps tools/tsan-tests.sh, which runs these tests for the page loader's
 // thread, free of reports on memory that Qt alone touches.
 constexpr QSize SMALL_WINDOW(400, 320);
 
@@ -54,7 +54,7 @@ void settle(JournalFrame& view) {
     view.show();
     view.window()->resize(SMALL_WINDOW);
     view.window()->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.page_model->idle(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.page_loader->idle(); }));
 }
 
 TEST(JournalViewWithoutBook, EverythingIsDisabledAndEmpty) {

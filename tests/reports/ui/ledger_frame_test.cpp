@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -412,6 +413,147 @@ TEST_F(PagedLedgerFrameTest, APageThatCannotBeReadIsReported) {
               QStringList{"error|データベースエラー|元帳データの取得に失敗しました: "
                           "no such table: journal_details"});
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// Progress boxes that record what the work tells them and press 中止 at a chosen report of the
+// box with a chosen label.
+class StoppingDialogs : public ScriptedDialogs {
+  public:
+    struct Told {
+        QString label;
+        std::int64_t done;
+        std::int64_t total;
+    };
+    std::vector<Told> told;
+    QString stop_in;
+    int stop_at = 1;
+
+    void run_busy(QWidget*, const QString& label, Stoppable stoppable,
+                  const std::function<void(BusyProgress&)>& work) override {
+        busy_labels << label;
+        EXPECT_EQ(stoppable, Stoppable::yes) << label.toStdString();
+        class Box : public BusyProgress {
+          public:
+            Box(StoppingDialogs& dialogs, QString label)
+                : dialogs_(dialogs), label_(std::move(label)) {}
+            bool advance(std::int64_t done, std::int64_t total) override {
+                dialogs_.told.push_back({label_, done, total});
+                return !(label_ == dialogs_.stop_in && ++reports_ >= dialogs_.stop_at);
+            }
+            bool ask_aside(const std::function<bool()>& ask) override { return ask(); }
+
+          private:
+            StoppingDialogs& dialogs_;
+            QString label_;
+            int reports_ = 0;
+        } box(*this, label);
+        work(box);
+    }
+
+    // The reports of the box with the label.
+    std::vector<Told> told_in(const QString& label) const {
+        std::vector<Told> out;
+        for (const auto& t : told)
+            if (t.label == label) out.push_back(t);
+        return out;
+    }
+};
+
+const QString READING = QStringLiteral("総勘定元帳を作成しています...");
+const QString WRITING = QStringLiteral("CSVを出力しています...");
+
+// 6,000 sales of 100 to cash over 2024: enough lines that reading them whole takes SQLite long
+// enough to ask how far it is.
+class LedgerExportProgressTest : public BookTest {
+  protected:
+    void SetUp() override {
+        reports::MonthSumsCache::instance().forget();
+        db.exec(QStringLiteral(
+                    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 5999)"
+                    " INSERT INTO journal_entries (id, book_id, entry_date, description)"
+                    " SELECT 1000 + i, %1, date('2024-01-01', '+' || (i % 366) || ' days'),"
+                    " '売上' || i FROM n")
+                    .arg(raw(book)));
+        for (const auto& [code, type] : {std::pair{101, "debit"}, std::pair{401, "credit"}}) {
+            db.exec(
+                QStringLiteral("INSERT INTO journal_details (entry_id, account_id, type, amount)"
+                               " SELECT id, %1, '%2', 100 FROM journal_entries WHERE id >= 1000")
+                    .arg(raw(db.account_id(book, code)))
+                    .arg(QString::fromLatin1(type)));
+        }
+        frame = std::make_unique<LedgerFrame>(nullptr, book, ViewContext{db.path(), &dialogs});
+        frame->start_date_picker->clear();
+        frame->end_date_picker->clear();
+    }
+    void TearDown() override { reports::MonthSumsCache::instance().forget(); }
+
+    QString file(const char* name) const { return db.dir() + QLatin1Char('/') + name; }
+
+    StoppingDialogs dialogs;
+    std::unique_ptr<LedgerFrame> frame;
+};
+
+TEST_F(LedgerExportProgressTest, TheCsvIsReadAndWrittenBehindBoxesThatTellHowFar) {
+    const QString path = file("現金.csv");
+    dialogs.file_answers.push_back(path);
+    frame->export_to_csv();
+    EXPECT_EQ(dialogs.busy_labels, (QStringList{READING, WRITING}));
+    EXPECT_EQ(
+        dialogs.take(),
+        (QStringList{"save|現金 総勘定元帳をCSVエクスポート|",
+                     "information|成功|総勘定元帳データが正常にエクスポートされました:\n" + path}));
+    const auto reading = dialogs.told_in(READING);
+    ASSERT_FALSE(reading.empty());
+    EXPECT_GE(reading.back().total, 6000);
+    EXPECT_GT(reading.back().done, 0);
+    const auto writing = dialogs.told_in(WRITING);
+    ASSERT_EQ(writing.size(), 2u);
+    EXPECT_EQ(writing[1].done, 4096);
+    EXPECT_EQ(writing[1].total, 6000);
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+// 中止 while the ledger is read asks for no file; while it is written, leaves none.
+TEST_F(LedgerExportProgressTest, AStoppedCsvLeavesNoFile) {
+    struct Case {
+        QString stop_in;
+        int stop_at;
+        QStringList shown;
+        const char* why;
+    };
+    const Case cases[] = {
+        {READING, 1, {}, "stopped while read"},
+        {WRITING, 2, {"save|現金 総勘定元帳をCSVエクスポート|"}, "stopped while written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString path = file("中止.csv");
+        dialogs.stop_in = c.stop_in;
+        dialogs.stop_at = c.stop_at;
+        if (!c.shown.isEmpty()) dialogs.file_answers.push_back(path);
+        frame->export_to_csv();
+        EXPECT_EQ(dialogs.take(), c.shown);
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(QDir(db.dir()).entryList({QStringLiteral("*.csv*")}, QDir::Files), QStringList{});
+    }
+}
+
+// The PDF of a ledger shown page by page reads the rest behind a box too; 中止 asks for no file.
+TEST_F(LedgerExportProgressTest, AStoppedPdfOfAPagedLedgerAsksForNoFile) {
+    ASSERT_TRUE(reports::MonthSumsCache::instance().rebuild(db.path()));
+    frame->paging.whole_account_lines = 0;
+    frame->show_ledger();
+    ASSERT_FALSE(frame->ledger_model->complete());
+    dialogs.told.clear();
+    dialogs.stop_in = READING;
+    dialogs.stop_at = 2;
+    frame->export_to_pdf();
+    EXPECT_EQ(dialogs.busy_labels, (QStringList{READING, READING}));
+    EXPECT_TRUE(dialogs.take().isEmpty());
+    const auto reading = dialogs.told_in(READING);
+    ASSERT_EQ(reading.size(), 2u);
+    EXPECT_GE(reading[0].total, 6000) << "counted from the month sums";
+    EXPECT_EQ(QDir(db.dir()).entryList({QStringLiteral("*.pdf")}, QDir::Files), QStringList{});
 }
 
 }  // namespace

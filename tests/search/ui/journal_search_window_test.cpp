@@ -2,7 +2,7 @@
 
 #include "journal/ui/journal_entry_window.h"
 #include "journal/ui/journal_frame.h"
-#include "journal/ui/journal_page_model.h"
+#include "journal/ui/journal_page_loader.h"
 #include "search/ui/search_results_model.h"
 #include "support/core_fixture.h"
 #include "support/ui_scripted_dialogs.h"
@@ -401,7 +401,7 @@ TEST_F(JournalSearchEntry, CtrlFAndTheListMenuOpenOneWindowOwnedByTheView) {
     EXPECT_FALSE(view->search_window);
 
     // Right-click on a card offers the search.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->page_model->idle(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->page_loader->idle(); }));
     QFrame* card = view->entry_cards().first();
     QContextMenuEvent right_click(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
     QCoreApplication::sendEvent(card, &right_click);

@@ -102,9 +102,11 @@ TEST_F(StatementsWindowTest, ShowsEveryTabForThePeriod) {
               (QStringList{"勘定科目", "前期繰越", "借方", "貸方", "残高"}));
     EXPECT_EQ(rows(*w->trial_balance_model),
               (QStringList{"資産////", "　現金/500/0/0/500", "　普通預金/0/3,000/1,200/1,800",
-                           "小計/500/3,000/1,200/2,300", "収益////", "　売上/500/0/3,000/3,500",
-                           "小計/500/0/3,000/3,500", "費用////", "　仕入/0/1,200/0/1,200",
-                           "小計/0/1,200/0/1,200", "合計//4,200/4,200/"}));
+                           "小計/500/3,000/1,200/2,300", "純資産////", "　繰越利益/500/0/0/500",
+                           "小計/500/0/0/500", "収益////", "　売上/0/0/3,000/3,000",
+                           "小計/0/0/3,000/3,000", "費用////", "　仕入/0/1,200/0/1,200",
+                           "小計/0/1,200/0/1,200", "合計//4,200/4,200/"}))
+        << "a book without settings keeps calendar years";
     EXPECT_EQ(
         rows(*w->income_model),
         (QStringList{"売上高/", "　売上/3,000", "売上高合計/3,000", "売上原価/", "　仕入/1,200",
@@ -113,6 +115,8 @@ TEST_F(StatementsWindowTest, ShowsEveryTabForThePeriod) {
     EXPECT_EQ(rows(*w->balance_model).mid(0, 5),
               (QStringList{"資産の部/", "　流動資産/", "　　現金/500", "　　普通預金/1,800",
                            "　流動資産合計/2,300"}));
+    EXPECT_EQ(rows(*w->balance_model).mid(9, 2),
+              (QStringList{"　繰越利益/500", "　当期純利益/1,800"}));
     EXPECT_EQ(headers(*w->monthly_model).size(), 14);
     EXPECT_EQ(headers(*w->monthly_model)[4], "2024年4月");
     EXPECT_TRUE(w->period_caption->text().contains("2024-01-01 〜 2024-12-31"));
@@ -183,6 +187,12 @@ TEST_F(StatementsWindowTest, TheFirstMonthIsKeptPerBookAndMovesThePresets) {
 
     auto again = open();
     EXPECT_EQ(again->first_month_box->currentText(), "4月");
+    // The year from April 2023 holds the sale of June 2023: 売上 carries it into 2024, and no
+    // earlier year's profit is left for 繰越利益.
+    show_period(*again, "2024-01-01", "2024-12-31");
+    const QStringList sheet = rows(*again->trial_balance_model);
+    EXPECT_TRUE(sheet.contains("　売上/500/0/3,000/3,500")) << sheet.join('|').toStdString();
+    EXPECT_FALSE(sheet.join('|').contains("繰越利益"));
     EXPECT_TRUE(dialogs.take().isEmpty());
     delete again;
 }
@@ -226,6 +236,16 @@ TEST_F(StatementsWindowTest, CsvOfTheCurrentTabThroughTheProgramsWriter) {
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(
         bytes.contains(QStringLiteral("勘定科目,金額\r\n売上高,\r\n'=売上,3000\r\n").toUtf8()));
+    // The trial balance's file holds the rows on screen, 繰越利益 with them.
+    w->tabs->setCurrentIndex(StatementsWindow::trial_balance_tab);
+    const QString sheet = db.dir() + QStringLiteral("/tb.csv");
+    dialogs.file_answers.push_back(sheet);
+    w->csv_button->click();
+    dialogs.take();
+    QFile sheet_file(sheet);
+    ASSERT_TRUE(sheet_file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(sheet_file.readAll().contains(
+        QStringLiteral("純資産,,,,\r\n繰越利益,500,0,0,500\r\n小計,500,0,0,500\r\n").toUtf8()));
     delete w;
 }
 

@@ -1,4 +1,4 @@
-#include "journal/ui/journal_page_model.h"
+#include "journal/ui/journal_page_loader.h"
 
 #include "journal/journal_store.h"
 #include "support/core_fixture.h"
@@ -15,7 +15,7 @@ using testing_support::BookTest;
 namespace {
 
 // Seven entries, three to a page: 仕訳6 5 4 | 3 2 1 | 0, newest first.
-class JournalPageModelTest : public BookTest {
+class JournalPageLoaderTest : public BookTest {
   protected:
     static constexpr int PER_PAGE = 3;
     std::vector<EntryId> ids;
@@ -31,8 +31,8 @@ class JournalPageModelTest : public BookTest {
     }
 
     // What the model tells its view, one line a signal.
-    std::unique_ptr<JournalPageModel> make(OptionalBookId of) {
-        auto model = std::make_unique<JournalPageModel>(db.path(), of, PER_PAGE);
+    std::unique_ptr<JournalPageLoader> make(OptionalBookId of) {
+        auto model = std::make_unique<JournalPageLoader>(db.path(), of, PER_PAGE);
         model->watch_paints(&painted);
         auto names = [](const std::vector<journal::PageRow>& rows) {
             QStringList list;
@@ -40,28 +40,28 @@ class JournalPageModelTest : public BookTest {
                 list << row.description.value_or(QString());
             return list.join(QLatin1Char(','));
         };
-        QObject::connect(model.get(), &JournalPageModel::page_started,
+        QObject::connect(model.get(), &JournalPageLoader::page_started,
                          [this, names](const std::vector<journal::PageRow>& rows) {
                              told << QStringLiteral("page:") + names(rows);
                              // The view's list is repainted after every page it is told.
                              painted.update();
                          });
-        QObject::connect(model.get(), &JournalPageModel::rows_added,
+        QObject::connect(model.get(), &JournalPageLoader::rows_added,
                          [this, names](const std::vector<journal::PageRow>& rows) {
                              told << QStringLiteral("more:") + names(rows);
                          });
-        QObject::connect(model.get(), &JournalPageModel::pager_changed,
+        QObject::connect(model.get(), &JournalPageLoader::pager_changed,
                          [this](std::int64_t current, std::int64_t total) {
                              told << QStringLiteral("pager:%1/%2").arg(current).arg(total);
                          });
-        QObject::connect(model.get(), &JournalPageModel::failed,
+        QObject::connect(model.get(), &JournalPageLoader::failed,
                          [this](const bookkeeping::Failure& failure) {
                              told << QStringLiteral("failed:") + failure.text;
                          });
         return model;
     }
 
-    bool paint_and_settle(const JournalPageModel& model) {
+    bool paint_and_settle(const JournalPageLoader& model) {
         // Small, so that Qt paints it without pool threads of its own (see journal_frame_test).
         painted.resize(200, 200);
         painted.show();
@@ -70,7 +70,7 @@ class JournalPageModelTest : public BookTest {
     }
 };
 
-TEST_F(JournalPageModelTest, TheFirstRowsAtOnceTheRestAndTheCountAfterAPaint) {
+TEST_F(JournalPageLoaderTest, TheFirstRowsAtOnceTheRestAndTheCountAfterAPaint) {
     auto model = make(book);
     model->load(1, 2);
     EXPECT_EQ(told, (QStringList{"page:仕訳6,仕訳5", "pager:1/1"}));
@@ -92,7 +92,7 @@ TEST_F(JournalPageModelTest, TheFirstRowsAtOnceTheRestAndTheCountAfterAPaint) {
     EXPECT_EQ(told.size(), 3);
 }
 
-TEST_F(JournalPageModelTest, APagePastTheEndMovesBackAtOnce) {
+TEST_F(JournalPageLoaderTest, APagePastTheEndMovesBackAtOnce) {
     auto model = make(book);
     ASSERT_TRUE(journal::delete_entry(db.path(), book, ids[0]).ok());
     model->load(3, 50);
@@ -106,7 +106,7 @@ TEST_F(JournalPageModelTest, APagePastTheEndMovesBackAtOnce) {
     EXPECT_TRUE(without_book->idle());
 }
 
-TEST_F(JournalPageModelTest, ACountThatShrankMeanwhileMovesBackOntoTheLastPage) {
+TEST_F(JournalPageLoaderTest, ACountThatShrankMeanwhileMovesBackOntoTheLastPage) {
     auto model = make(book);
     model->load(1, 50);
     ASSERT_TRUE(paint_and_settle(*model));
@@ -125,7 +125,7 @@ TEST_F(JournalPageModelTest, ACountThatShrankMeanwhileMovesBackOntoTheLastPage) 
 
 // The last page is read from the oldest end once a count is known, and past the newer entries
 // when the book changed after that count; either way it is the same page.
-TEST_F(JournalPageModelTest, TheLastPageAfterAWriteIsTheBooksLastPageNow) {
+TEST_F(JournalPageLoaderTest, TheLastPageAfterAWriteIsTheBooksLastPageNow) {
     auto model = make(book);
     model->load(1, 50);
     ASSERT_TRUE(paint_and_settle(*model));
@@ -145,7 +145,7 @@ TEST_F(JournalPageModelTest, TheLastPageAfterAWriteIsTheBooksLastPageNow) {
     EXPECT_EQ(told, (QStringList{"page:仕訳1,仕訳0", "pager:3/3"}));
 }
 
-TEST_F(JournalPageModelTest, ANewLoadDropsWhatAnEarlierOneStillHadToTell) {
+TEST_F(JournalPageLoaderTest, ANewLoadDropsWhatAnEarlierOneStillHadToTell) {
     auto model = make(book);
     model->load(1, 0);
     model->load(2, 0);
@@ -156,7 +156,7 @@ TEST_F(JournalPageModelTest, ANewLoadDropsWhatAnEarlierOneStillHadToTell) {
     // A load while the last count still runs: that count is dropped and the new one follows it.
     told.clear();
     bool reload = true;
-    QObject::connect(model.get(), &JournalPageModel::rows_added, [&] {
+    QObject::connect(model.get(), &JournalPageLoader::rows_added, [&] {
         if (!std::exchange(reload, false)) return;
         model->load(1, 3);
     });
@@ -166,7 +166,7 @@ TEST_F(JournalPageModelTest, ANewLoadDropsWhatAnEarlierOneStillHadToTell) {
                                  "page:仕訳6,仕訳5,仕訳4", "pager:1/3", "pager:1/3"}));
 }
 
-TEST_F(JournalPageModelTest, FailuresAreToldAndWhatIsShownStays) {
+TEST_F(JournalPageLoaderTest, FailuresAreToldAndWhatIsShownStays) {
     auto model = make(book);
     model->load(1, 50);
     db.exec("DROP TABLE journal_details");
@@ -181,7 +181,7 @@ TEST_F(JournalPageModelTest, FailuresAreToldAndWhatIsShownStays) {
     EXPECT_TRUE(model->idle());
 }
 
-TEST_F(JournalPageModelTest, GoneWhileCountingItTellsNothingMore) {
+TEST_F(JournalPageLoaderTest, GoneWhileCountingItTellsNothingMore) {
     auto model = make(book);
     model->load(1, 0);
     painted.resize(200, 200);

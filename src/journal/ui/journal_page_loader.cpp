@@ -1,4 +1,4 @@
-#include "journal/ui/journal_page_model.h"
+#include "journal/ui/journal_page_loader.h"
 
 #include <QEvent>
 #include <QPromise>
@@ -8,34 +8,34 @@
 #include <algorithm>
 #include <iterator>
 
-JournalPageModel::JournalPageModel(QString db_path, OptionalBookId book, int items_per_page,
-                                   QObject* parent)
+JournalPageLoader::JournalPageLoader(QString db_path, OptionalBookId book, int items_per_page,
+                                     QObject* parent)
     : QObject(parent), db_path_(std::move(db_path)), book_(book), items_per_page_(items_per_page) {
     connect(&count_watcher_, &QFutureWatcherBase::resultReadyAt, this,
-            &JournalPageModel::count_told);
+            &JournalPageLoader::count_told);
     connect(&count_watcher_, &QFutureWatcherBase::finished, this,
-            &JournalPageModel::count_finished);
+            &JournalPageLoader::count_finished);
 }
 
 // The count holds only copies, but it ends before the view does, so nothing of the view's
 // outlives it; the pool's threads are the application's.
-JournalPageModel::~JournalPageModel() {
+JournalPageLoader::~JournalPageLoader() {
     count_stop_.request_stop();
     if (counting_) count_watcher_.waitForFinished();
 }
 
-void JournalPageModel::watch_paints(QObject* painted) {
+void JournalPageLoader::watch_paints(QObject* painted) {
     if (painted_) painted_->removeEventFilter(this);
     painted_ = painted;
     painted_->installEventFilter(this);
 }
 
-bool JournalPageModel::idle() const {
+bool JournalPageLoader::idle() const {
     return unseen_rows_.empty() && !count_due_ && !count_waiting_ &&
            !(counting_ && counting_generation_ == generation_);
 }
 
-void JournalPageModel::load(std::int64_t page, int shown_at_once) {
+void JournalPageLoader::load(std::int64_t page, int shown_at_once) {
     ++generation_;
     unseen_rows_.clear();
     count_due_ = false;
@@ -79,7 +79,7 @@ void JournalPageModel::load(std::int64_t page, int shown_at_once) {
     Q_EMIT pager_changed(current_page_, total_pages_);
 }
 
-bool JournalPageModel::eventFilter(QObject* watched, QEvent* event) {
+bool JournalPageLoader::eventFilter(QObject* watched, QEvent* event) {
     if (watched == painted_ && event->type() == QEvent::Paint &&
         (count_due_ || !unseen_rows_.empty())) {
         // After the paint, not within it: the screenful is on screen before more work begins.
@@ -92,7 +92,7 @@ bool JournalPageModel::eventFilter(QObject* watched, QEvent* event) {
 
 // The count starts first: it runs while the view builds the cards, and a load made by a slot of
 // rows_added is left to wait for its own paint.
-void JournalPageModel::after_paint() {
+void JournalPageLoader::after_paint() {
     if (count_due_) {
         count_due_ = false;
         start_count();
@@ -104,7 +104,7 @@ void JournalPageModel::after_paint() {
     }
 }
 
-void JournalPageModel::start_count() {
+void JournalPageLoader::start_count() {
     if (counting_) {
         count_waiting_ = true;
         return;
@@ -128,7 +128,7 @@ void JournalPageModel::start_count() {
 }
 
 // The first result is the entry count, for the page label; the second has the listed entries.
-void JournalPageModel::count_told(int index) {
+void JournalPageLoader::count_told(int index) {
     const auto count = count_watcher_.resultAt(index);
     if (index > 0) {
         if (count && count->listed) last_count_ = *count;
@@ -148,7 +148,7 @@ void JournalPageModel::count_told(int index) {
     Q_EMIT pager_changed(current_page_, total_pages_);
 }
 
-void JournalPageModel::count_finished() {
+void JournalPageLoader::count_finished() {
     counting_ = false;
     if (count_waiting_) {
         count_waiting_ = false;

@@ -19,14 +19,14 @@
 // go to the view before it is painted; the
 // rest of the page, then the entry count (read on a worker thread), follow the first paint of
 // the widget watched. A new load drops whatever an earlier one still had to deliver.
-class JournalPageModel : public QObject {
+class JournalPageLoader : public QObject {
     Q_OBJECT
   public:
-    JournalPageModel(QString db_path, OptionalBookId book, int items_per_page,
-                     QObject* parent = nullptr);
+    JournalPageLoader(QString db_path, OptionalBookId book, int items_per_page,
+                      QObject* parent = nullptr);
     // Waits for a count still running and ends the model's worker thread, so that no worker
     // outlives the view it was counting for.
-    ~JournalPageModel() override;
+    ~JournalPageLoader() override;
 
     // Its paints release the work left for after the first screenful (the list's viewport).
     void watch_paints(QObject* painted);
