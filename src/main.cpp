@@ -5,6 +5,7 @@
 #include "reports/month_sums.h"
 #include "search/text_index.h"
 #include "storage/database.h"
+#include "storage/kept_caches.h"
 #include "storage/paths.h"
 #include "widgets/qt_dialogs.h"
 #include "widgets/theme.h"
@@ -95,12 +96,13 @@ int main(int argc, char* argv[]) {
     App app(ViewContext{paths.DB_PATH, &dialogs});
     daily_snapshot.start_after_paint(&app);
     app.show();
-    // The month sums behind every report are read on a thread of their own once the window is up.
-    auto& sums = reports::MonthSumsCache::instance();
-    sums.set_background(true);
-    sums.prepare(paths.DB_PATH);
-    search::TextIndex::instance().start_in_background(paths.DB_PATH);
+    // The month sums behind every report, then the text index, are read on the kept caches'
+    // worker once the window is up; it stops when the program quits.
+    auto& caches = storage::KeptCaches::instance();
+    caches.set_background(true);
+    reports::MonthSumsCache::instance().prepare(paths.DB_PATH);
+    search::TextIndex::instance().prepare(paths.DB_PATH);
     const int status = QApplication::exec();
-    sums.set_background(false);
+    caches.set_background(false);
     return status;
 }

@@ -49,9 +49,10 @@ ui_filter="*-$(
   IFS=:
   echo "${left_out[*]}"
 )"
-# The core starts no thread; these tests start their own, to stop a snapshot's check while it
-# runs and to give up on a hostile file that does not open in time.
-core_filter='Snapshots.*:HostileFileTest.*'
+# The core starts one thread, the kept caches' worker (src/storage/kept_caches.cpp): these tests
+# run it while the program writes and stop it. The others start threads of their own, to stop a
+# snapshot's check while it runs and to give up on a hostile file that does not open in time.
+core_filter='KeptCachesTest.*:TextIndexSearch.InTheBackground*:Snapshots.*:HostileFileTest.*'
 
 export QT_QPA_PLATFORM=offscreen
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/tsan.supp"

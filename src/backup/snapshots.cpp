@@ -1,7 +1,7 @@
 #include "backup/snapshots.h"
 
 #include "storage/database.h"
-#include "storage/file_version.h"
+#include "storage/database_stamp.h"
 #include "storage/outside_file.h"
 #include "storage/paths.h"
 #include "storage/temporary_owner.h"
@@ -149,14 +149,13 @@ void copy_pages(SQLite::Database& from, SQLite::Database& to, const Progress& pr
     }
 }
 
-using SourceStamp = storage::FileVersion;
+using SourceStamp = storage::DatabaseStamp;
 
 // Read under a shared lock, so no write is halfway; none where the header keeps no counter.
 std::optional<SourceStamp> read_stamp(SQLite::Database& db) {
     try {
         SQLite::Transaction read(db);
-        db.execAndGet("SELECT COUNT(*) FROM sqlite_schema");
-        auto stamp = storage::file_version(db);
+        auto stamp = storage::read_database_stamp(db);
         read.commit();
         return stamp;
     } catch (const SQLite::Exception&) {
@@ -178,10 +177,13 @@ void record_stamp(const QString& dir_path, const QString& snapshot,
         file.remove();
         return;
     }
-    const QByteArray text = QStringLiteral("%1\n%2\n%3\n")
+    const QByteArray text = QStringLiteral("%1\n%2\n%3\n%4\n%5\n%6\n")
                                 .arg(QFileInfo(snapshot).fileName())
-                                .arg(stamp->change_counter)
+                                .arg(stamp->counter)
                                 .arg(stamp->bytes)
+                                .arg(stamp->pages)
+                                .arg(stamp->identity.device)
+                                .arg(stamp->identity.file)
                                 .toUtf8();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
         file.remove();
@@ -191,12 +193,18 @@ std::optional<RecordedStamp> recorded_stamp(const QString& dir_path) {
     QFile file(QDir(dir_path).filePath(STAMP_FILE));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QStringList lines = QString::fromUtf8(file.read(1024)).split(QLatin1Char('\n'));
-    if (lines.size() != 4 || !lines[3].isEmpty()) return std::nullopt;
-    bool counter_ok = false;
-    bool bytes_ok = false;
-    RecordedStamp recorded{lines[0],
-                           {lines[1].toUInt(&counter_ok), lines[2].toLongLong(&bytes_ok)}};
-    if (!counter_ok || !bytes_ok) return std::nullopt;
+    // A file of the counter and size alone, as written before the stamp held the page count and
+    // the file's identity, cannot tell a file put in the database's place: the day's copy is
+    // taken, and the stamp written whole.
+    if (lines.size() != 7 || !lines[6].isEmpty()) return std::nullopt;
+    bool ok[5] = {};
+    RecordedStamp recorded{lines[0], {}};
+    recorded.stamp.counter = lines[1].toUInt(&ok[0]);
+    recorded.stamp.bytes = lines[2].toLongLong(&ok[1]);
+    recorded.stamp.pages = lines[3].toLongLong(&ok[2]);
+    recorded.stamp.identity.device = lines[4].toULongLong(&ok[3]);
+    recorded.stamp.identity.file = lines[5].toULongLong(&ok[4]);
+    if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; })) return std::nullopt;
     return recorded;
 }
 

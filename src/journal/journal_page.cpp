@@ -74,12 +74,10 @@ int stop_requested(void* stop) {
     return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
 }
 
-// Whether count still holds for db, whose read transaction is open: the file's header is read
-// under its shared lock, taken by a first read.
+// Whether count still holds for db, whose read transaction is open.
 bool still_current(SQLite::Database& db, const EntryCount& count) {
-    if (!count.version || !count.listed) return false;
-    db.execAndGet("SELECT COUNT(*) FROM sqlite_schema");
-    return storage::file_version(db) == count.version;
+    if (!count.stamp || !count.listed) return false;
+    return storage::read_database_stamp(db) == count.stamp;
 }
 
 }  // namespace
@@ -124,10 +122,9 @@ bookkeeping::Result<EntryCount> count_journal_entries(
                                  const_cast<std::stop_token*>(&stop));
         const std::stop_callback interrupt(stop, [handle] { sqlite3_interrupt(handle); });
         SQLite::Transaction read(db);
-        EntryCount counted{count_entries(db, book), std::nullopt, storage::file_version(db)};
+        EntryCount counted{count_entries(db, book), std::nullopt, storage::read_database_stamp(db)};
         if (entries_known) entries_known(counted);
-        if (previous && previous->listed && previous->version &&
-            previous->version == counted.version) {
+        if (previous && previous->listed && previous->stamp && previous->stamp == counted.stamp) {
             counted.listed = previous->listed;
         } else {
             SQLite::Statement listed(db,

@@ -2,7 +2,7 @@
 
 #include "bookkeeping/ids.h"
 #include "bookkeeping/result.h"
-#include "storage/file_version.h"
+#include "storage/database_stamp.h"
 
 #include <QString>
 
@@ -48,12 +48,12 @@ struct JournalPage {
 };
 
 // The book's entries counted as the page label counts them (all of them) and as the journal lists
-// them (those with lines), with the version of the database both hold for: a page read in that
-// same version may be read from the old end.
+// them (those with lines), with the stamp of the database both hold for: a page read in that same
+// state may be read from the old end.
 struct EntryCount {
     std::int64_t entries = 0;
     std::optional<std::int64_t> listed;           // none until counted
-    std::optional<storage::FileVersion> version;  // none in WAL mode: then never current
+    std::optional<storage::DatabaseStamp> stamp;  // none in WAL mode: then never current
     friend bool operator==(const EntryCount&, const EntryCount&) = default;
 };
 

@@ -2,7 +2,7 @@
 
 #include "reports/ledger_lines.h"
 #include "storage/database.h"
-#include "storage/tracked_write.h"
+#include "storage/database_stamp.h"
 
 #include <algorithm>
 
@@ -103,8 +103,8 @@ std::optional<LedgerCursor> plan_pages(const BookReader& reader, const LedgerAcc
     const std::string end = storage::utf8(ledger.end_date);
     if (!book || !is_plain_date(start) || !is_plain_date(end)) return std::nullopt;
     // Later pages are read only while the database is as it was at the first.
-    const auto counter = storage::read_change_counter(reader.db());
-    if (!counter) return std::nullopt;
+    const auto stamp = storage::read_database_stamp(reader.db());
+    if (!stamp) return std::nullopt;
     static const std::map<std::string, MonthCell> none;
     const auto found = book->accounts.find(account.id);
     const auto& months = found == book->accounts.end() ? none : found->second;
@@ -112,7 +112,7 @@ std::optional<LedgerCursor> plan_pages(const BookReader& reader, const LedgerAcc
     cursor.book = reader.book();
     cursor.account_id = account.id;
     cursor.debit_normal = account.debit_normal;
-    cursor.change_counter = *counter;
+    cursor.stamp = *stamp;
     cursor.start = start;
     cursor.end = end;
     cursor.balance = ledger.opening_balance;
@@ -168,8 +168,7 @@ Result<PageRead> read_ledger_page(const QString& db_path, LedgerCursor& cursor, 
     try {
         SQLite::Database db = storage::open_database(db_path);
         SQLite::Transaction snapshot(db);
-        const auto counter = storage::read_change_counter(db);
-        if (!counter || *counter != cursor.change_counter) return PageRead::changed;
+        if (storage::read_database_stamp(db) != cursor.stamp) return PageRead::changed;
         if (auto read = walk_lines(db, next, ledger, limit); !read) {
             ledger.transactions.resize(lines);
             ledger.texts.resize(texts);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/ledger.h"
+#include "storage/database_stamp.h"
 
 #include <QHash>
 
@@ -26,7 +27,7 @@ struct LedgerCursor {
     BookId book{0};
     std::int64_t account_id = 0;
     bool debit_normal = false;
-    std::uint32_t change_counter = 0;
+    storage::DatabaseStamp stamp;  // the state the ledger was begun in
     std::string start;
     std::string end;
     std::vector<std::string> months;  // month texts with lines of the account, in order

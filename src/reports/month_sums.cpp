@@ -2,14 +2,11 @@
 
 #include "bookkeeping/line_side.h"
 #include "storage/database.h"
+#include "storage/database_stamp.h"
+#include "storage/kept_caches.h"
 #include "storage/tracked_write.h"
 
-#include <sqlite3.h>
-
 #include <map>
-#include <mutex>
-#include <set>
-#include <thread>
 #include <tuple>
 
 namespace reports {
@@ -66,11 +63,6 @@ void apply(MonthSums& sums, const storage::WriteRecord& record) {
                  SplitSum{change.high, change.low}, change.lines);
     }
 }
-
-// At most this many own writes wait for sums being read; past it the sums are read again.
-constexpr std::size_t MAX_PENDING = 256;
-// Databases whose sums are kept at once (the program has one; tests make many).
-constexpr std::size_t MAX_KEPT = 4;
 
 }  // namespace
 
@@ -163,156 +155,56 @@ bool is_plain_date(const std::string& text) {
     return true;
 }
 
-struct MonthSumsCache::State {
-    struct Kept {
-        std::uint32_t counter = 0;
-        std::shared_ptr<const MonthSums> sums;
-    };
+namespace {
 
-    std::mutex mutex;
-    std::map<QString, Kept> kept;
-    std::map<QString, std::map<std::uint32_t, storage::WriteRecord>> pending;
-    bool background = false;
-    std::thread worker;
-    bool working = false;
-    sqlite3* worker_handle = nullptr;
-    std::multiset<QString> reading;  // databases whose sums are being read
-
-    // Takes over the own writes that continue from the kept sums. Under the mutex.
-    void catch_up(const QString& path) {
-        const auto found = kept.find(path);
-        if (found == kept.end()) return;
-        auto& waiting = pending[path];
-        waiting.erase(waiting.begin(), waiting.lower_bound(found->second.counter));
-        auto next = waiting.find(found->second.counter);
-        if (next == waiting.end()) return;
-        auto sums = std::make_shared<MonthSums>(*found->second.sums);
-        while (next != waiting.end()) {
-            apply(*sums, next->second);
-            ++found->second.counter;
-            waiting.erase(next);
-            next = waiting.find(found->second.counter);
-        }
-        found->second.sums = std::move(sums);
+std::optional<std::pair<storage::DatabaseStamp, std::shared_ptr<const MonthSums>>> read_whole(
+    const QString& db_path, const std::atomic<bool>& stop) {
+    try {
+        SQLite::Database db = storage::open_database(db_path);
+        storage::stop_when(db, stop);
+        SQLite::Transaction snapshot(db);
+        const auto stamp = storage::read_database_stamp(db);
+        if (!stamp) return std::nullopt;
+        auto sums = std::make_shared<const MonthSums>(read_month_sums(db));
+        snapshot.commit();
+        return std::pair{*stamp, std::move(sums)};
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
+}
 
-    void heard(const storage::WriteRecord& record) {
-        const std::lock_guard lock(mutex);
-        // Writes to a database nobody keeps sums of matter to nobody.
-        if (!kept.contains(record.database) && !reading.contains(record.database)) return;
-        auto& waiting = pending[record.database];
-        if (waiting.size() >= MAX_PENDING) waiting.clear();
-        waiting[record.counter_before] = record;
-        catch_up(record.database);
-    }
+std::shared_ptr<const MonthSums> take_over(
+    const QString&, const MonthSums& before,
+    const std::vector<std::shared_ptr<const storage::WriteRecord>>& writes) {
+    auto sums = std::make_shared<MonthSums>(before);
+    for (const auto& write : writes)
+        apply(*sums, *write);
+    return sums;
+}
 
-    void keep(const QString& path, std::uint32_t counter, MonthSums sums) {
-        const std::lock_guard lock(mutex);
-        if (!kept.contains(path) && kept.size() >= MAX_KEPT) {
-            pending.erase(kept.begin()->first);
-            kept.erase(kept.begin());
-        }
-        kept[path] = {counter, std::make_shared<const MonthSums>(std::move(sums))};
-        catch_up(path);
-    }
-
-    bool read(const QString& db_path, bool as_worker) {
-        try {
-            SQLite::Database db = storage::open_database(db_path);
-            const QString path = storage::database_file(db);
-            {
-                const std::lock_guard lock(mutex);
-                reading.insert(path);
-                if (as_worker) worker_handle = db.getHandle();
-            }
-            struct Done {
-                State* state;
-                QString path;
-                bool as_worker;
-                ~Done() {
-                    const std::lock_guard lock(state->mutex);
-                    state->reading.erase(state->reading.find(path));
-                    if (as_worker) state->worker_handle = nullptr;
-                }
-            } done{this, path, as_worker};
-            SQLite::Transaction snapshot(db);
-            const auto counter = storage::read_change_counter(db);
-            if (!counter) return false;
-            MonthSums sums = read_month_sums(db);
-            snapshot.commit();
-            keep(path, *counter, std::move(sums));
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-
-    void start_worker(const QString& path, std::unique_lock<std::mutex>& lock) {
-        if (!background || working) return;
-        if (worker.joinable()) stop_worker(lock);
-        working = true;
-        worker = std::thread([this, path] {
-            read(path, true);
-            const std::lock_guard done(mutex);
-            working = false;
-        });
-    }
-
-    void stop_worker(std::unique_lock<std::mutex>& lock) {
-        if (worker_handle) sqlite3_interrupt(worker_handle);
-        std::thread done = std::move(worker);
-        lock.unlock();
-        if (done.joinable()) done.join();
-        lock.lock();
-    }
-};
+}  // namespace
 
 MonthSumsCache& MonthSumsCache::instance() {
     static MonthSumsCache cache;
     return cache;
 }
 
-MonthSumsCache::MonthSumsCache() : state_(std::make_unique<State>()) {
-    State* state = state_.get();
-    storage::add_write_listener(
-        [state](const storage::WriteRecord& record) { state->heard(record); });
-}
-
-MonthSumsCache::~MonthSumsCache() {
-    set_background(false);
-}
+MonthSumsCache::MonthSumsCache() : kept_({&read_whole, &take_over}) {}
 
 std::shared_ptr<const MonthSums> MonthSumsCache::current(SQLite::Database& db) {
-    const auto counter = storage::read_change_counter(db);
-    if (!counter) return nullptr;
-    const QString path = storage::database_file(db);
-    std::unique_lock lock(state_->mutex);
-    state_->catch_up(path);
-    const auto found = state_->kept.find(path);
-    if (found != state_->kept.end() && found->second.counter == *counter) return found->second.sums;
-    state_->start_worker(path, lock);
-    return nullptr;
+    return kept_.current(db);
 }
 
 void MonthSumsCache::prepare(const QString& db_path) {
-    std::unique_lock lock(state_->mutex);
-    state_->start_worker(db_path, lock);
+    kept_.request(db_path);
 }
 
 bool MonthSumsCache::rebuild(const QString& db_path) {
-    return state_->read(db_path, false);
-}
-
-void MonthSumsCache::set_background(bool on) {
-    std::unique_lock lock(state_->mutex);
-    state_->background = on;
-    if (!on) state_->stop_worker(lock);
+    return kept_.rebuild(db_path);
 }
 
 void MonthSumsCache::forget() {
-    const std::lock_guard lock(state_->mutex);
-    state_->kept.clear();
-    state_->pending.clear();
+    kept_.forget();
 }
 
 }  // namespace reports

@@ -2,6 +2,7 @@
 
 #include "bookkeeping/ids.h"
 #include "reports/exact_sum.h"
+#include "storage/kept_caches.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -78,41 +79,33 @@ bool is_plain_date(const std::string& text);
 
 // Month sums kept for the program's own database, so a report at a million entries reads a few
 // thousand sums and the lines of at most two months instead of the whole book. They are trusted
-// only while the database's change counter says nothing has been written since they were read,
-// other than by the program's own tracked writes, whose changes they take over; any other write
-// (another program, another copy, a restore) makes them stale, and a report then reads the book
-// itself. Safe to use from any thread.
+// only while the database's stamp is the one they were read in, or one the program's own tracked
+// writes led to, whose changes they take over; after any other write (another program, another
+// copy, a restore, a file put in the database's place) a report reads the book itself while the
+// sums are read again on the kept caches' worker. Safe to use from any thread.
 class MonthSumsCache {
   public:
     static MonthSumsCache& instance();
 
     // Sums that match the database as the caller's transaction sees it, or none. Call inside a
-    // read transaction on db before anything else is written on it. When the sums are stale and
-    // background reading is on, a fresh reading starts on a thread of its own.
+    // read transaction on db before anything else is read or written on it.
     std::shared_ptr<const MonthSums> current(SQLite::Database& db);
 
-    // Starts reading the database's sums on a thread of its own, when background reading is on.
+    // Has the sums read on the kept caches' worker, when background work is on.
     void prepare(const QString& db_path);
 
     // Reads the sums now, on a connection of its own; false when the database could not be read.
     bool rebuild(const QString& db_path);
 
-    // Whether stale sums are read again on a thread of their own (the program) or only by
-    // rebuild() (tests, which own their databases' lifetimes). Turning it off waits for a reading
-    // under way, stopping it.
-    void set_background(bool on);
-
     // Drops every sum kept (tests).
     void forget();
 
-    ~MonthSumsCache();
     MonthSumsCache(const MonthSumsCache&) = delete;
     MonthSumsCache& operator=(const MonthSumsCache&) = delete;
 
   private:
     MonthSumsCache();
-    struct State;
-    std::unique_ptr<State> state_;
+    storage::KeptCache<MonthSums> kept_;
 };
 
 }  // namespace reports

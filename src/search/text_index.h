@@ -11,10 +11,10 @@
 
 // The text index: every description folded and split into trigrams, in a file of its own beside
 // the application database, so that a text found in a few entries among a million is looked up
-// instead of read out of every description. The file records the application database's change
-// counter (and size) it reflects; a search trusts it only when they are what its own read
-// transaction sees. The program's own writes are carried over into it; any other write leaves it
-// stale until it is made again from the whole database.
+// instead of read out of every description. The file records the stamp of the application
+// database it reflects; a search trusts it only when that is the stamp its own read transaction
+// sees. The program's own writes are carried over into it by the kept caches; any other write
+// leaves it stale until it is made again from the whole database on their worker.
 namespace search {
 
 // "search-index.db" in the application database's folder.
@@ -43,20 +43,17 @@ class TextIndex {
 
     // Whether the attached index reflects the database as the caller's read transaction sees it.
     // Call inside the transaction, before anything is read from the index. When it does not, the
-    // index is brought up to date in the background (when background work is on). Never throws.
+    // index is brought up to date on the kept caches' worker (when background work is on). Never
+    // throws.
     bool current(SQLite::Database& db, const QString& db_path);
 
     // The index was found unreadable halfway through a search: it is checked again, and made again
     // when damaged, before it is used once more.
     void distrust(const QString& db_path);
 
-    // Checks the index file and brings it up to date on a thread of its own, when background work
-    // is on.
+    // Checks the index file and brings it up to date on the kept caches' worker, when background
+    // work is on (storage::KeptCaches::set_background).
     void prepare(const QString& db_path);
-
-    // Turns background work on and prepares the database's index: the program's start, once its
-    // window is up. The work stops when the application quits.
-    void start_in_background(const QString& db_path);
 
     // The same, now, on the calling thread (tests and benchmarks). False when the index could not
     // be made current.
@@ -65,11 +62,6 @@ class TextIndex {
     // Makes the index again from the whole database, now, whatever state it is in. False on
     // failure, leaving the file as it was.
     bool rebuild(const QString& db_path);
-
-    // Whether stale indexes are brought up to date on a thread of their own (the program) or only
-    // when refresh() is called (tests, which own their databases' lifetimes); the program's own
-    // writes are then carried over on the writing thread. Turning it off stops the work under way.
-    void set_background(bool on);
 
     // Forgets every check made, so that each index is checked again before use (tests).
     void forget();

@@ -1,7 +1,6 @@
 #include "storage/tracked_write.h"
 
 #include "storage/database.h"
-#include "storage/file_version.h"
 
 #include <sqlite3.h>
 
@@ -65,37 +64,24 @@ constexpr const char* CHANGES_SQL =
 
 }  // namespace
 
-std::optional<std::uint32_t> read_change_counter(SQLite::Database& db) {
-    // Any read of the schema takes the shared lock, under which no other connection can commit.
-    db.execAndGet("SELECT COUNT(*) FROM sqlite_schema");
-    const auto version = file_version(db);
-    if (!version) return std::nullopt;
-    return version->change_counter;
-}
-
-QString database_file(SQLite::Database& db) {
-    const char* name = sqlite3_db_filename(db.getHandle(), "main");
-    return name ? QString::fromUtf8(name) : QString();
-}
-
 void add_write_listener(WriteListener listener) {
     const std::lock_guard lock(listeners_mutex);
     listeners().push_back(std::move(listener));
 }
 
 TrackedWrite::TrackedWrite(SQLite::Database& db) : db_(db) {
-    counter_before_ = read_change_counter(db_);
-    if (counter_before_) db_.exec(TRACKING_SQL);
+    before_ = read_database_stamp(db_);
+    if (before_) db_.exec(TRACKING_SQL);
 }
 
 void TrackedWrite::commit(SQLite::Transaction& transaction) {
-    if (!counter_before_) {
+    if (!before_) {
         transaction.commit();
         return;
     }
     WriteRecord record;
-    record.database = database_file(db_);
-    record.counter_before = *counter_before_;
+    record.database = database_key(db_);
+    record.before = *before_;
     {
         SQLite::Statement changes(db_, CHANGES_SQL);
         while (changes.executeStep()) {
@@ -115,7 +101,21 @@ void TrackedWrite::commit(SQLite::Transaction& transaction) {
         while (entries.executeStep())
             record.entries.push_back(entries.getColumn(0).getInt64());
     }
-    transaction.commit();
+    {
+        // A statement left open across the commit keeps the shared lock, so the stamp read after
+        // it is the one this commit left: no other writer can come between.
+        SQLite::Statement hold(db_, "SELECT 1 FROM main.sqlite_schema");
+        const bool holding = hold.executeStep();
+        transaction.commit();
+        std::optional<DatabaseStamp> after;
+        try {
+            if (holding) after = read_database_stamp(db_);
+        } catch (const std::exception&) {
+            // Committed all the same; the caches find the stamp moved and read the book again.
+        }
+        if (!after || after->counter == before_->counter) return;
+        record.after = *after;
+    }
     std::vector<WriteListener> told;
     {
         const std::lock_guard lock(listeners_mutex);

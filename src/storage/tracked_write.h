@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/database_stamp.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
 
@@ -12,16 +14,6 @@
 #include <vector>
 
 namespace storage {
-
-// The file change counter in the database header, which SQLite moves on with every committed
-// write outside WAL mode. Read through the connection's own handle of the file under the shared
-// lock it takes here, so it must be called inside a read or write transaction before the
-// connection has written anything. None in WAL mode or when the header cannot be read.
-std::optional<std::uint32_t> read_change_counter(SQLite::Database& db);
-
-// The database file a connection has open, as SQLite names it: the key every cache of the
-// database's contents is filed under.
-QString database_file(SQLite::Database& db);
 
 // The journal lines one committed write of this program added (count 1) or took away (count -1),
 // grouped by the line's book, account, month text (the first seven characters of the entry's
@@ -38,16 +30,18 @@ struct LineChange {
 };
 
 struct WriteRecord {
-    QString database;                  // database_file()
-    std::uint32_t counter_before = 0;  // the change counter the write began from
+    QString database;      // database_key()
+    DatabaseStamp before;  // the state the write began from
+    DatabaseStamp after;   // the state its commit left, read in the file
     std::vector<LineChange> lines;
     std::vector<std::int64_t> entries;  // ids of entries added, changed or deleted
 };
 
 using WriteListener = std::function<void(const WriteRecord&)>;
 
-// Listeners are told of every tracked write after it has committed, on the writing thread. A
-// listener stays for the life of the process.
+// Listeners are told of every tracked write whose commit changed the file, after the commit, on
+// the writing thread; a commit that wrote no page (nothing changed, or rows set to what they held)
+// leaves the stamp as it was and is told to nobody. A listener stays for the life of the process.
 void add_write_listener(WriteListener listener);
 
 // Follows one write transaction of the program's own, so that what it changed can be handed to
@@ -61,12 +55,13 @@ class TrackedWrite {
     TrackedWrite(const TrackedWrite&) = delete;
     TrackedWrite& operator=(const TrackedWrite&) = delete;
 
-    // Commits the transaction; the listeners hear of it only when the commit succeeded.
+    // Commits the transaction; the listeners hear of it only when the commit succeeded and
+    // changed the file. Throws only when the commit fails.
     void commit(SQLite::Transaction& transaction);
 
   private:
     SQLite::Database& db_;
-    std::optional<std::uint32_t> counter_before_;
+    std::optional<DatabaseStamp> before_;
 };
 
 }  // namespace storage

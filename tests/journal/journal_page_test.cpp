@@ -1,6 +1,7 @@
 #include "journal/journal_page.h"
 
 #include "support/core_fixture.h"
+#include "support/core_twin_file.h"
 
 #include <gtest/gtest.h>
 
@@ -159,9 +160,9 @@ TEST_F(JournalPage, TheListedEntriesFollowAndAreKeptWhileTheDatabaseIsUnchanged)
     const auto count = journal::count_journal_entries(
         db.path(), book, std::nullopt, [&](const journal::EntryCount& c) { told.push_back(c); });
     ASSERT_TRUE(count.ok());
-    ASSERT_TRUE(count->version.has_value());
-    EXPECT_EQ(*count, (journal::EntryCount{4, 3, count->version}));
-    EXPECT_EQ(told, (std::vector<journal::EntryCount>{{4, std::nullopt, count->version}}));
+    ASSERT_TRUE(count->stamp.has_value());
+    EXPECT_EQ(*count, (journal::EntryCount{4, 3, count->stamp}));
+    EXPECT_EQ(told, (std::vector<journal::EntryCount>{{4, std::nullopt, count->stamp}}));
 
     journal::EntryCount previous = *count;
     previous.listed = 99;
@@ -176,7 +177,7 @@ TEST_F(JournalPage, ACountTakenBeforeAWriteIsNotUsed) {
     post_many(7);
     const auto count = journal::count_journal_entries(db.path(), book);
     ASSERT_TRUE(count.ok());
-    ASSERT_TRUE(count->version.has_value());
+    ASSERT_TRUE(count->stamp.has_value());
     const auto last = [&](const std::optional<journal::EntryCount>& with) {
         return *journal::read_journal_page(db.path(), book, 3, 3, with);
     };
@@ -208,6 +209,29 @@ TEST_F(JournalPage, ACountTakenBeforeAWriteIsNotUsed) {
         EXPECT_NE(last(std::nullopt), before);
         EXPECT_EQ(last(*count), last(std::nullopt));
     }
+}
+
+// A copy of the book in which an entry lost its lines, renamed over the database after the
+// count: the same counter, pages and size, and one listed entry fewer. The count is not used.
+TEST_F(JournalPage, ACountTakenBeforeAFileWasRenamedOverTheDatabaseIsNotUsed) {
+    post_many(7);
+    testing_support::TwinFile twin(db.path());
+    twin.exec(QStringLiteral(
+        "DELETE FROM journal_details WHERE entry_id = (SELECT MIN(id) FROM journal_entries)"));
+    db.exec(QStringLiteral(
+        "UPDATE journal_details SET amount = amount + 1 WHERE id = (SELECT MIN(id) FROM "
+        "journal_details)"));
+    const auto count = journal::count_journal_entries(db.path(), book);
+    ASSERT_TRUE(count.ok());
+    const auto last = [&](const std::optional<journal::EntryCount>& with) {
+        return *journal::read_journal_page(db.path(), book, 3, 3, with);
+    };
+    ASSERT_EQ(last(*count), last(std::nullopt));
+    const auto before = last(std::nullopt);
+    twin.put_in_place();
+    EXPECT_NE(last(std::nullopt), before);
+    EXPECT_EQ(last(*count), last(std::nullopt));
+    EXPECT_NE(journal::count_journal_entries(db.path(), book, *count)->listed, count->listed);
 }
 
 TEST_F(JournalPage, SummariesListEachSidesLinesInOrder) {

@@ -10,6 +10,7 @@
 #include "storage/csv_file.h"
 #include "support/core_fixture.h"
 #include "support/core_ledger_reading.h"
+#include "support/core_twin_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -614,6 +615,29 @@ TEST_F(PagedLedgerTest, AWriteBetweenPagesMeansStartingOver) {
             testing_support::read_in_pages(db.path(), cash("2024-03-01", "2024-03-31"), WALK, 2),
             testing_support::plain_ledger(db.path(), book, 101, "2024-03-01", "2024-03-31"));
     }
+}
+
+// A copy of the book changed apart and renamed over the database between two pages holds the same
+// counter, pages and size: the next page still says the book changed.
+TEST_F(PagedLedgerTest, AFileRenamedOverTheDatabaseBetweenPagesMeansStartingOver) {
+    for (int day = 1; day <= 6; ++day)
+        db.post(book, QStringLiteral("2024-03-0%1").arg(day), QStringLiteral("入金"),
+                {{"debit", 101, day}, {"credit", 401, day}});
+    testing_support::TwinFile twin(db.path());
+    twin.exec(QStringLiteral("UPDATE journal_details SET amount = 7 WHERE amount = 5"));
+    db.exec(QStringLiteral("UPDATE journal_details SET amount = 9 WHERE amount = 6"));
+    keep_sums();
+    auto opened = reports::open_ledger(db.path(), cash("2024-03-01", "2024-03-31"), WALK);
+    ASSERT_TRUE(opened.ok() && *opened && (*opened)->more);
+    auto& [ledger, more] = **opened;
+    const QStringList before = testing_support::describe(ledger);
+    twin.put_in_place();
+    const auto page = reports::read_ledger_page(db.path(), *more, ledger, 10);
+    ASSERT_TRUE(page.ok());
+    EXPECT_EQ(*page, reports::PageRead::changed);
+    EXPECT_EQ(testing_support::describe(ledger), before);
+    EXPECT_EQ(testing_support::read_in_pages(db.path(), cash("2024-03-01", "2024-03-31"), WALK, 2),
+              testing_support::plain_ledger(db.path(), book, 101, "2024-03-01", "2024-03-31"));
 }
 
 TEST_F(PagedLedgerTest, ABalanceLeavingSixtyFourBitsOnALaterPageIsRefusedAndKeepsTheLedger) {

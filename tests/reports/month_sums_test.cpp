@@ -14,6 +14,7 @@
 #include "support/core_fixture.h"
 #include "support/core_ledger_reading.h"
 #include "support/core_plain_sums.h"
+#include "support/core_twin_file.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 
 #include <QFile>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -300,6 +302,59 @@ TEST_F(MonthSumsTest, ABookWithADateThatIsNoTextIsReadPlainly) {
     EXPECT_TRUE(kept_sums_match());
     expect_plain_figures();
     expect_plain_ledgers();
+}
+
+// A copy of the book with a change of its own, renamed over the database after the sums were
+// read, as a sync tool does: same counter, pages and size. The reports read the book itself.
+TEST_F(MonthSumsTest, AFileRenamedOverTheDatabaseIsNotTakenForTheOneSummed) {
+    const auto move_line = [this](std::int64_t from_code, std::int64_t to_code, const char* which) {
+        return QStringLiteral(
+                   "UPDATE journal_details SET account_id = %1 WHERE id = (SELECT %3(id)"
+                   " FROM journal_details WHERE account_id = %2)")
+            .arg(raw(db.account_id(book, to_code)))
+            .arg(raw(db.account_id(book, from_code)))
+            .arg(QString::fromLatin1(which));
+    };
+    testing_support::TwinFile twin(db.path());
+    twin.exec(move_line(101, 102, "MIN"));
+    db.exec(move_line(401, 556, "MAX"));
+    ASSERT_TRUE(MonthSumsCache::instance().rebuild(db.path()));
+    ASSERT_TRUE(kept_sums_match());
+    twin.put_in_place();
+    EXPECT_FALSE(kept_sums_match());
+    expect_plain_figures();
+    expect_plain_ledgers();
+}
+
+// SQLite leaves the counter where it was when a commit writes no page. Were such a commit told,
+// the sums would stand one write past the file, and another program's next write would pass for
+// that one.
+TEST_F(MonthSumsTest, ACommitThatChangedNothingLeavesTheSumsWhereTheFileIs) {
+    const struct {
+        const char* why;
+        std::function<void()> commit;
+    } cases[] = {
+        {"nothing between BEGIN and COMMIT", [this] { tracked({}); }},
+        {"a DELETE that matches nothing",
+         [this] { tracked(QStringLiteral("DELETE FROM journal_details WHERE id = -1")); }},
+        {"an UPDATE to the values held",
+         [this] {
+             tracked(QStringLiteral("UPDATE journal_entries SET description = description"));
+         }},
+        {"an import of no entries",
+         [this] { ASSERT_TRUE(importing::write_entries(db.path(), book, {}).ok()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_TRUE(MonthSumsCache::instance().rebuild(db.path()));
+        c.commit();
+        EXPECT_TRUE(kept_sums_match());
+        db.exec(
+            QStringLiteral("UPDATE journal_details SET amount = amount + 1 WHERE id = "
+                           "(SELECT MIN(id) FROM journal_details WHERE type = 'debit')"));
+        EXPECT_FALSE(kept_sums_match());
+        expect_plain_figures();
+    }
 }
 
 TEST(MonthText, CutsAtSevenCharactersAndBoundsTheMonthFromAbove) {

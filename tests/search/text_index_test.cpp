@@ -8,8 +8,10 @@
 #include "journal/journal_store.h"
 #include "search/journal_search.h"
 #include "storage/database.h"
+#include "storage/kept_caches.h"
 #include "storage/tracked_write.h"
 #include "support/core_fixture.h"
+#include "support/core_twin_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -260,6 +262,29 @@ TEST_F(TextIndexSearch, OwnWritesAreCarriedOverAndOtherWritesLeaveItStale) {
     }
 }
 
+// A copy of the book whose description was changed apart, renamed over the database after the
+// index was brought up to date: the same counter, pages and size. The search reads the
+// descriptions, and finds what the file now holds.
+TEST_F(TextIndexSearch, AFileRenamedOverTheDatabaseIsNotTakenForTheOneIndexed) {
+    const QString text = QStringLiteral("電気 1234");
+    testing_support::TwinFile twin(db.path());
+    twin.exec(QStringLiteral(
+        "UPDATE journal_entries SET description = '電気 1234' WHERE description = '家賃 1234'"));
+    db.exec(QStringLiteral(
+        "UPDATE journal_entries SET description = '地代 1235' WHERE description = '家賃 1235'"));
+    ASSERT_TRUE(TextIndex::instance().refresh(db.path()));
+    ASSERT_EQ(plan(text).start, Start::text_index);
+    ASSERT_TRUE(expected(text).empty());
+    twin.put_in_place();
+    const auto planned = plan(text);
+    EXPECT_EQ(planned.start, Start::newest_text);
+    EXPECT_EQ(expected(text).size(), 1u);
+    expect_found(planned, text);
+    ASSERT_TRUE(TextIndex::instance().refresh(db.path()));
+    EXPECT_EQ(plan(text).start, Start::text_index);
+    expect_found(plan(text), text);
+}
+
 // What a file at the index's place may be when the program starts. Each is made again in its
 // place, and until then the search reads the descriptions without a word to the user.
 TEST_F(TextIndexSearch, AMissingDamagedOrForeignIndexFileIsMadeAgainSilently) {
@@ -365,7 +390,7 @@ TEST_F(TextIndexSearch, InTheBackgroundTheIndexIsMadeAndKeptUpToDate) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return plan(rare).start == Start::text_index;
     };
-    TextIndex::instance().set_background(true);
+    storage::KeptCaches::instance().set_background(true);
     TextIndex::instance().prepare(db.path());
     EXPECT_TRUE(eventually_indexed());
     const journal::EntryDraft draft{
@@ -379,7 +404,7 @@ TEST_F(TextIndexSearch, InTheBackgroundTheIndexIsMadeAndKeptUpToDate) {
     expect_found(plan(rare), rare);
     EXPECT_TRUE(eventually_indexed());
     expect_found(plan(rare), rare);
-    TextIndex::instance().set_background(false);
+    storage::KeptCaches::instance().set_background(false);
 }
 
 // A copy of the program killed while it made the index leaves its temporary file; the next
