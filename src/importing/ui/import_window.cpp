@@ -1,6 +1,5 @@
 #include "importing/ui/import_window.h"
 
-#include "books/books.h"
 #include "backup/ui/snapshot_before.h"
 #include "bookkeeping/account_label.h"
 #include "books/books.h"
