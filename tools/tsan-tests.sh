@@ -22,6 +22,10 @@ left_out=(
   # pool: the parts' tasks and pixels are allocated or written on one thread and freed or written on
   # another, ordered by Qt's own semaphore.
   GridTable.RowsHaveOneFixedHeightAndColumnsFollowTheirWeights
+  # The import window plans its rows on the global pool, whose threads Qt Gui then also takes for
+  # its image parts (the same report as above, on a pooled thread the window started).
+  'ImportWindowTest.*'
+  'ImportWindowColumns.*'
   ImportWindowTest.ImportsAShiftJisStatementAfterASnapshotAndRemembersItsLayout
   ImportWindowTest.ReadsTheProgramsOwnJournalCsvIntoEntries
   QtDialogs.OtherWorkCannotBeClosedAndStepsAsideForAQuestion
